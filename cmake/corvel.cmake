@@ -1,0 +1,62 @@
+# Shared helpers for the subsystem CMakeLists files.
+
+# corvel_tests(<name> <libs...>)
+#   Builds every tests/*.cpp of the calling directory into one GoogleTest
+#   executable <name>_tests and registers its tests with CTest.  Tests find
+#   the built programs through CORVEL_BIN_DIR and their fixtures through
+#   CORVEL_SOURCE_DIR.
+function(corvel_tests name)
+  if(NOT CORVEL_TESTS)
+    return()
+  endif()
+  file(GLOB test_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT test_src)
+    return()
+  endif()
+  add_executable(${name}_tests ${test_src})
+  set_target_properties(${name}_tests PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+  target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest_main GTest::gmock)
+  target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${name}_tests PRIVATE
+    CORVEL_BIN_DIR="${CORVEL_BIN_DIR}"
+    CORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    CORVEL_TEST_TMP="${PROJECT_BINARY_DIR}/testtmp")
+  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 600)
+endfunction()
+
+# corvel_program(<name> <main source> <libs...>)
+#   A deliverable program, built into bin/ and installed.
+function(corvel_program name main)
+  add_executable(${name} ${main})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARGN})
+  install(TARGETS ${name} RUNTIME DESTINATION bin)
+endfunction()
+
+# corvel_fuzzer(<name> <source> <libs...>)
+#   A libFuzzer target, built only with -DCORVEL_FUZZ=ON and clang.
+function(corvel_fuzzer name src)
+  if(NOT CORVEL_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${src})
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${ARGN})
+endfunction()
+
+# corvel_library(<name> <libs...>)
+#   A static library of every *.cpp of the calling directory except *_main.cpp
+#   and the tests/ and fuzz/ folders.
+function(corvel_library name)
+  file(GLOB src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER src EXCLUDE REGEX "_main\\.cpp$")
+  add_library(${name} STATIC ${src})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARGN})
+endfunction()
