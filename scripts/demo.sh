@@ -1,0 +1,15 @@
+#!/bin/sh
+# The main job on a default that needs nothing from the user: index this
+# project's own text files, then show what the index holds.
+set -e
+BUILD=${1:-build}
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BIN="$ROOT/$BUILD/bin"
+WORK="$ROOT/$BUILD/demo"
+mkdir -p "$WORK"
+cd "$ROOT"
+find . -path ./build\* -prune -o -path ./.git -prune -o \( -name '*.md' -o -name '*.txt' -o -name '*.wds' \) -type f -print \
+  | sed 's|^\./||' | sort > "$WORK/files.lst"
+"$BIN/ixmake" "$WORK/demo" "@$WORK/files.lst"
+"$BIN/ixdocs" "$WORK/demo"
+"$BIN/ixlex" "$WORK/demo"
