@@ -1,0 +1,172 @@
+// ixseek: the program-wide state of the query browser and the operations of
+// its frame (opening an index, the file list, the status line, the error
+// table).  One index is open at a time; everything here lives in the single
+// object `ix`.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "index/db/database.h"
+#include "recfile/recfile.h"
+
+constexpr int query_max_words = 32;    // words of one query
+constexpr int query_text_max = 60;     // characters of a query
+constexpr int query_program_max = 128; // bytes of the postfix program
+constexpr int history_slots = 10;
+
+// The program's own error codes for the error box (code -1 takes the text
+// of the last DOS error).
+enum ixseek_error {
+  ix_err_memory = 1,       // "Not enough memory to do that."
+  ix_err_database = 2,     // "Not a valid Ixd database."
+  ix_err_printer = 3,      // "Printer not ready."
+  ix_err_no_index = 4,     // "Index not found."
+};
+
+// DOS packed date and time, 4 bytes: time word then date word.
+struct dos_date_time {
+  std::uint16_t time = 0;
+  std::uint16_t date = 0;
+};
+
+// One remembered query: its text and the result set it gave.
+struct history_slot {
+  char text[query_text_max + 1] = {};
+  std::vector<std::uint8_t> set;
+};
+
+struct ixseek_state {
+  // ---- the open index -------------------------------------------------
+  index_database db;            // four files, headers, word-character table
+  std::uint16_t flags = 0;      // word data header flags (bit 0: packed sets)
+  std::uint16_t set_size = 0;   // bytes of a file set
+  long word_count = 0;
+  long file_count = 0;
+
+  // ---- screen layout (from the rows and columns at start-up) -----------
+  int rows = 25;
+  int columns = 80;
+  int list_rows = 21;           // rows 1 .. rows - 4
+  int status_row = 22;          // rows - 3; the prompt lines are the last two
+
+  // ---- settings in use (parameter block, changed in memory only) --------
+  std::uint8_t normal_colour = 0x1E;
+  std::uint8_t inverse_colour = 0x70;
+  std::uint8_t active_colour = 0x0E;
+  int description_style = 0;    // 0 Fileinfo, 1 Name, 2 Subject
+  int word_wrap = 0;            // passed to the viewer
+
+  // ---- file list ------------------------------------------------------
+  std::vector<std::uint16_t> file_list;  // ordinals in file index key order
+  long selected = 0;                     // entries in use
+  long cursor = 0;                       // highlighted list position
+  long top = 0;                          // list position on the first list row
+  index_entry file_cursor;               // current file index entry
+  long file_cursor_ordinal = -1;         // its ordinal, -1 when none is current
+
+  // ---- limits ----------------------------------------------------------
+  char filespec[13] = "*.*";
+  dos_date_time earliest;       // 1980-01-01 at start
+  dos_date_time latest;         // today at start
+  bool dates_set = false;
+
+  // ---- the query --------------------------------------------------------
+  char query_text[query_text_max + 1] = {};     // as typed; "" = no query
+  char parse_buffer[query_text_max + 2] = {};   // rewritten by the tokenizer
+  const char* words[query_max_words] = {};      // point into parse_buffer
+  int query_words = 0;                          // words in use
+  // links[j] ties word j to word j - 1: 0 none, -1 phrase neighbour,
+  // n > 0 within n words.  links[0] and links past the last word are 0.
+  std::int16_t links[query_max_words + 2] = {};
+  std::uint8_t program[query_program_max] = {};  // word numbers and ! & |
+  int program_length = 0;
+  std::string error_message;    // last parse or query error
+  int error_position = 0;       // offset in query_text of that error
+
+  // ---- file sets (set_size bytes each) ----------------------------------
+  std::vector<std::uint8_t> word_sets;  // query_max_words * set_size
+  std::vector<std::uint8_t> result_set;
+  std::vector<std::uint8_t> limit_mask;  // all ones: no Selected limit
+  std::vector<std::uint8_t> scratch_set;
+  std::vector<std::uint8_t> packed_buffer;
+
+  // ---- query history ----------------------------------------------------
+  history_slot history[history_slots];
+  int history_count = 0;    // used slots
+  int history_next = 0;     // ring index of the next slot to write
+  int history_current = 0;  // slot last used or recalled
+
+  // ---- main loop ----------------------------------------------------------
+  bool show_banner = false;     // the banner waits on the status line
+  bool quit = false;            // Alt+X or a confirmed Exit
+};
+
+extern ixseek_state ix;
+
+// Word characters of the open index.
+inline bool is_word_char(unsigned char c) { return ix.db.word_table[c]; }
+
+// Word set w of the query (set_size bytes).
+inline std::uint8_t* word_set(int w) { return ix.word_sets.data() + static_cast<std::size_t>(w) * ix.set_size; }
+
+// True when a query is active (its text is not empty).
+inline bool query_active() { return ix.query_text[0] != 0; }
+// True when the limit mask has every bit set.
+bool limit_mask_all_ones();
+
+// ---- the open index ----------------------------------------------------------
+// Opens the four files of the named index (cut at the first '.' of its last
+// path component) and reads both headers.  0, or -1 when a file cannot be
+// opened or read (nothing stays open).
+int open_index(const char* name);
+void close_index();
+// The name of the open index as kept (already cut).
+const std::string& index_name();
+
+// Takes memory for the sets and the history of the open index and empties
+// the history.  0, or -1 when memory is short.  release_query_state gives it
+// back.
+int allocate_query_state();
+void release_query_state();
+
+// ---- the file list ----------------------------------------------------------
+// Reads the file data header again, allocates the list and fills it with
+// every file in key order; first entry current, cursor and top 0.  0, or -1
+// after the error box.
+int setup_file_list();
+void release_file_list();
+// Rebuilds the list from a file set, the filespec and the dates; updates the
+// Selected count and the status line.  Cursor and top stay as they are.
+void refresh_file_list(const std::uint8_t* set);
+// Makes the file under the cursor the current file index entry
+// (ix.file_cursor).  0, or -1 when the list is empty.
+int seek_cursor_entry();
+// One list line for the current file index entry into buffer (at least 128
+// bytes).  0, or -1 on a short read of its file record (error box shown).
+int format_list_line(char* buffer);
+void draw_file_list();
+// The list, the status line and the FILES prompt.
+void redraw_all();
+void show_status_line();
+void show_files_prompt();
+// The path of the file of a file index entry, as it exists on this host.
+std::string entry_path(const index_entry& entry);
+// The file number of a file index entry.
+inline long entry_file_number(const index_entry& entry) { return file_number_of(entry.record_position); }
+
+// 1 when the name and extension part of the file key match the filespec.
+int filespec_match(const char* filespec, const char* file_key);
+// 1, 0 or -1 comparing the date words of two stamps (year, month, day).
+int compare_dates(const dos_date_time& a, const dos_date_time& b);
+
+// ---- the error box ----------------------------------------------------------
+// The message for a code: -1 the last DOS error's text, 1..4 the table
+// above, anything else "Unspecified Ixd error.".
+const char* ixseek_error_text(int code);
+// Shows the error box for a code and waits for a key.
+void ix_error_box(int code);
+
+// ---- the main loop --------------------------------------------------------
+void main_loop();
