@@ -1,0 +1,1 @@
+#include "index/db/database.h"

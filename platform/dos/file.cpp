@@ -1,0 +1,365 @@
+#include "platform/dos/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/dos/error.h"
+#include "platform/dos/path.h"
+
+namespace dos {
+
+namespace {
+
+constexpr std::size_t buffer_size = 64 * 1024;
+
+// Buffer of one handle in buffered mode.  In reading state the host file
+// offset is start + data.size() and the logical position start + pos; in
+// writing state the host offset is start and the logical position
+// start + data.size().
+struct handle_buffer {
+  enum { idle, reading, writing } state = idle;
+  long start = 0;
+  std::vector<unsigned char> data;
+  std::size_t pos = 0;
+  int pending_error = 0;  // DOS error of a write the buffer hid
+};
+
+std::vector<std::unique_ptr<handle_buffer>>& buffers() {
+  static std::vector<std::unique_ptr<handle_buffer>> table;
+  return table;
+}
+
+handle_buffer* buffer_of(int h) {
+  auto& t = buffers();
+  if (h < 0 || static_cast<std::size_t>(h) >= t.size()) return nullptr;
+  return t[static_cast<std::size_t>(h)].get();
+}
+
+// Host write of all bytes; returns the count written, short on a failure.
+long host_write_all(int h, const void* buf, std::size_t count, int& err) {
+  const char* p = static_cast<const char*>(buf);
+  std::size_t done = 0;
+  err = 0;
+  while (done < count) {
+    ssize_t n = ::write(h, p + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    if (n == 0) {
+      err = ENOSPC;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<long>(done);
+}
+
+// Host read until count bytes or the end of the file.
+long host_read_all(int h, void* buf, std::size_t count, int& err) {
+  char* p = static_cast<char*>(buf);
+  std::size_t done = 0;
+  err = 0;
+  while (done < count) {
+    ssize_t n = ::read(h, p + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<long>(done);
+}
+
+// Puts the host offset back at the logical position and empties the buffer.
+// Returns 0, or -1 when buffered writes failed.
+int settle(int h, handle_buffer& b) {
+  int rc = 0;
+  if (b.state == handle_buffer::writing) {
+    if (!b.data.empty()) {
+      int err = 0;
+      long n = host_write_all(h, b.data.data(), b.data.size(), err);
+      if (n != static_cast<long>(b.data.size())) {
+        b.pending_error = error_from_errno(err ? err : ENOSPC);
+        rc = -1;
+      }
+    }
+  } else if (b.state == handle_buffer::reading) {
+    ::lseek(h, b.start + static_cast<long>(b.pos), SEEK_SET);
+  }
+  b.state = handle_buffer::idle;
+  b.data.clear();
+  b.pos = 0;
+  if (b.pending_error) {
+    set_last_error(b.pending_error);
+    b.pending_error = 0;
+    rc = -1;
+  }
+  return rc;
+}
+
+int settle(int h) {
+  handle_buffer* b = buffer_of(h);
+  return b ? settle(h, *b) : 0;
+}
+
+}  // namespace
+
+bool plain_io() {
+  static const bool plain = [] {
+    const char* v = std::getenv("CORVEL_PLAIN_IO");
+    return v && std::strcmp(v, "1") == 0;
+  }();
+  return plain;
+}
+
+int open(const std::string& path, open_mode mode) {
+  int flags = mode == open_mode::read ? O_RDONLY : mode == open_mode::write ? O_WRONLY : O_RDWR;
+  std::string p = resolve_path(path);
+  int h = ::open(p.c_str(), flags | O_CLOEXEC);
+  if (h < 0) return fail_from_errno();
+  struct stat st;
+  if (::fstat(h, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(h);
+    set_last_error(err_access_denied);
+    return -1;
+  }
+  return h;
+}
+
+int create(const std::string& path) {
+  std::string p = resolve_path(path);
+  int h = ::open(p.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (h < 0) return fail_from_errno();
+  return h;
+}
+
+long read(int h, void* buffer, std::size_t count) {
+  handle_buffer* b = buffer_of(h);
+  if (!b) {
+    int err = 0;
+    long n = host_read_all(h, buffer, count, err);
+    if (err && n == 0) {
+      set_last_error(error_from_errno(err));
+      return -1;
+    }
+    return n;
+  }
+  if (b->state == handle_buffer::writing && settle(h, *b) != 0) return -1;
+  unsigned char* out = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    if (b->state == handle_buffer::reading && b->pos < b->data.size()) {
+      std::size_t n = std::min(count - done, b->data.size() - b->pos);
+      std::memcpy(out + done, b->data.data() + b->pos, n);
+      b->pos += n;
+      done += n;
+      continue;
+    }
+    // Buffer used up: large remainders go straight to the caller.
+    long logical = b->state == handle_buffer::reading ? b->start + static_cast<long>(b->pos)
+                                                      : static_cast<long>(::lseek(h, 0, SEEK_CUR));
+    b->state = handle_buffer::idle;
+    b->data.clear();
+    b->pos = 0;
+    int err = 0;
+    if (count - done >= buffer_size) {
+      long n = host_read_all(h, out + done, count - done, err);
+      if (err && n == 0 && done == 0) {
+        set_last_error(error_from_errno(err));
+        return -1;
+      }
+      done += static_cast<std::size_t>(n);
+      break;
+    }
+    b->data.resize(buffer_size);
+    long n = host_read_all(h, b->data.data(), buffer_size, err);
+    b->data.resize(static_cast<std::size_t>(n));
+    b->start = logical;
+    b->state = handle_buffer::reading;
+    if (n == 0) {
+      if (err && done == 0) {
+        set_last_error(error_from_errno(err));
+        return -1;
+      }
+      break;
+    }
+  }
+  return static_cast<long>(done);
+}
+
+long write(int h, const void* buffer, std::size_t count) {
+  if (count == 0) return 0;
+  handle_buffer* b = buffer_of(h);
+  if (b && b->state == handle_buffer::reading) settle(h, *b);
+  if (b && count < buffer_size) {
+    if (b->state == handle_buffer::idle) {
+      b->state = handle_buffer::writing;
+      b->start = static_cast<long>(::lseek(h, 0, SEEK_CUR));
+      b->data.reserve(buffer_size);
+    }
+    if (b->data.size() + count > buffer_size && settle(h, *b) != 0) return -1;
+    if (b->state == handle_buffer::idle) {
+      b->state = handle_buffer::writing;
+      b->start = static_cast<long>(::lseek(h, 0, SEEK_CUR));
+    }
+    const unsigned char* p = static_cast<const unsigned char*>(buffer);
+    b->data.insert(b->data.end(), p, p + count);
+    return static_cast<long>(count);
+  }
+  if (b && settle(h, *b) != 0) return -1;
+  int err = 0;
+  long n = host_write_all(h, buffer, count, err);
+  if (err) {
+    set_last_error(error_from_errno(err));
+    if (n == 0 && err != ENOSPC) return -1;
+  }
+  return n;
+}
+
+long seek(int h, long offset, seek_from from) {
+  handle_buffer* b = buffer_of(h);
+  if (b) {
+    if (b->state == handle_buffer::reading && from != seek_from::end) {
+      long logical = b->start + static_cast<long>(b->pos);
+      long target = from == seek_from::start ? offset : logical + offset;
+      if (target >= b->start && target <= b->start + static_cast<long>(b->data.size())) {
+        b->pos = static_cast<std::size_t>(target - b->start);
+        return target;
+      }
+    }
+    if (settle(h, *b) != 0) return -1;
+  }
+  int whence = from == seek_from::start ? SEEK_SET : from == seek_from::current ? SEEK_CUR : SEEK_END;
+  off_t r = ::lseek(h, offset, whence);
+  if (r < 0) return fail_from_errno();
+  return static_cast<long>(r);
+}
+
+int truncate_here(int h) {
+  if (settle(h) != 0) return -1;
+  off_t pos = ::lseek(h, 0, SEEK_CUR);
+  if (pos < 0 || ::ftruncate(h, pos) != 0) return fail_from_errno();
+  return 0;
+}
+
+int close(int h) {
+  int rc = settle(h);
+  auto& t = buffers();
+  if (h >= 0 && static_cast<std::size_t>(h) < t.size()) t[static_cast<std::size_t>(h)].reset();
+  if (::close(h) != 0) return fail_from_errno();
+  return rc;
+}
+
+int remove(const std::string& path) {
+  if (::unlink(resolve_path(path).c_str()) != 0) return fail_from_errno();
+  return 0;
+}
+
+int rename(const std::string& from, const std::string& to) {
+  std::string src = resolve_path(from);
+  std::string dst = resolve_path(to);
+  // DOS refuses to rename over an existing file.
+  struct stat st;
+  if (::lstat(dst.c_str(), &st) == 0) {
+    set_last_error(err_access_denied);
+    return -1;
+  }
+  if (::rename(src.c_str(), dst.c_str()) != 0) return fail_from_errno();
+  return 0;
+}
+
+int duplicate_to_stdin(int h) {
+  if (settle(h) != 0) return -1;
+  if (::dup2(h, 0) < 0) return fail_from_errno();
+  return 0;
+}
+
+long file_length(int h) {
+  if (settle(h) != 0) return -1;
+  struct stat st;
+  if (::fstat(h, &st) != 0) return fail_from_errno();
+  return static_cast<long>(st.st_size);
+}
+
+int set_buffered(int h, bool on) {
+  if (h < 0) {
+    set_last_error(err_invalid_handle);
+    return -1;
+  }
+  auto& t = buffers();
+  if (!on) {
+    int rc = settle(h);
+    if (static_cast<std::size_t>(h) < t.size()) t[static_cast<std::size_t>(h)].reset();
+    return rc;
+  }
+  if (plain_io()) return 0;
+  struct stat st;
+  if (::fstat(h, &st) != 0) return fail_from_errno();
+  if (!S_ISREG(st.st_mode)) return 0;  // pipes and terminals stay direct
+  if (static_cast<std::size_t>(h) >= t.size()) t.resize(static_cast<std::size_t>(h) + 1);
+  if (!t[static_cast<std::size_t>(h)]) t[static_cast<std::size_t>(h)] = std::make_unique<handle_buffer>();
+  return 0;
+}
+
+long read_at(int h, long pos, void* buffer, std::size_t count) {
+  handle_buffer* b = buffer_of(h);
+  if (b && b->state == handle_buffer::writing && settle(h, *b) != 0) return -1;
+  char* p = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pread(h, p + done, count - done, pos + static_cast<long>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (done == 0) return fail_from_errno();
+      break;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<long>(done);
+}
+
+int read_whole_file(const std::string& path, std::string& out) {
+  int h = open(path, open_mode::read);
+  if (h < 0) return -1;
+  struct stat st;
+  if (::fstat(h, &st) != 0) {
+    fail_from_errno();
+    ::close(h);
+    return -1;
+  }
+  out.clear();
+  if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  char chunk[65536];
+  for (;;) {
+    int err = 0;
+    long n = host_read_all(h, chunk, sizeof chunk, err);
+    if (n > 0) out.append(chunk, static_cast<std::size_t>(n));
+    if (err) {
+      set_last_error(error_from_errno(err));
+      ::close(h);
+      return -1;
+    }
+    if (n < static_cast<long>(sizeof chunk)) break;
+  }
+  ::close(h);
+  return 0;
+}
+
+bool file_exists(const std::string& path) {
+  struct stat st;
+  return ::stat(resolve_path(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace dos

@@ -1,0 +1,70 @@
+// DOS file handles over host file descriptors.
+//
+// Every call that fails returns -1 and leaves a DOS error number in
+// dos::last_error() (see error.h).  Handles are small positive integers;
+// 0, 1 and 2 are standard input, output and error as on DOS.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace dos {
+
+enum class open_mode { read = 0, write = 1, read_write = 2 };
+enum class seek_from { start = 0, current = 1, end = 2 };
+
+// Opens an existing file.  A path that does not exist as written is looked
+// up again without regard to case, one component at a time (path.h).
+int open(const std::string& path, open_mode mode);
+
+// Creates a file, or truncates an existing one, open for reading and writing.
+int create(const std::string& path);
+
+// Reads up to count bytes; returns the number read (0 at the end of the file).
+long read(int handle, void* buffer, std::size_t count);
+
+// Writes count bytes; returns the number written, which is short exactly when
+// the host wrote fewer (a full disk).  Writing 0 bytes changes nothing.
+long write(int handle, const void* buffer, std::size_t count);
+
+// Moves the file position; returns the new position from the start.
+long seek(int handle, long offset, seek_from from);
+
+// Cuts the file at the current position (DOS: write of 0 bytes).
+int truncate_here(int handle);
+
+// Closes the handle, writing out anything buffered first.
+int close(int handle);
+
+int remove(const std::string& path);
+int rename(const std::string& from, const std::string& to);
+
+// Makes standard input (handle 0) read from this handle's file.
+int duplicate_to_stdin(int handle);
+
+// Length of the open file, or -1.
+long file_length(int handle);
+
+// Buffered mode for sequential work.  Reads and writes return exactly the
+// counts and bytes the unbuffered calls would; the host sees fewer, larger
+// transfers.  A write failure the buffer hides is reported by the next call
+// that has to flush (seek, read, close, set_buffered(false)).  With
+// CORVEL_PLAIN_IO=1 in the environment this call does nothing and every
+// handle stays unbuffered.
+int set_buffered(int handle, bool on);
+
+// True when CORVEL_PLAIN_IO=1 switched all buffering off.
+bool plain_io();
+
+// Reads count bytes at position pos without moving the file position
+// (a single host call; cheap for large blocks).  Returns the number read.
+long read_at(int handle, long pos, void* buffer, std::size_t count);
+
+// Reads a whole file into out.  Returns 0, or -1 with last_error set.
+int read_whole_file(const std::string& path, std::string& out);
+
+// True when path names an ordinary file (after the case fallback).
+bool file_exists(const std::string& path);
+
+}  // namespace dos

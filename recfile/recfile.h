@@ -1,0 +1,73 @@
+// Keyed index files: B-trees of string keys, each with a 32-bit value, on
+// 1024-byte nodes.  The root lives in the 1030-byte header and stays in
+// memory while the file is open; every other node passes through one cache
+// of 32 node buffers shared by all open keyed index files.
+//
+// File-system failures are not returned: the library prints
+// "\n  %s - Record Number %ld\n" and ends the program with status 1, through
+// index_fatal_hook (tests may replace it; when the hook returns, the library
+// still exits).
+#pragma once
+
+#include <cstdint>
+
+constexpr int index_node_size = 1024;
+constexpr int index_header_size = 1030;
+constexpr int index_entries_size = 1014;
+constexpr int index_max_key = 99;     // characters, without the NUL
+constexpr int index_max_levels = 8;
+
+// One entry; also the caller's 108-byte argument buffer.
+struct index_entry {
+  std::int32_t child = -1;
+  std::int32_t record_position = -1;
+  char key[index_max_key + 1] = {};
+};
+static_assert(sizeof(index_entry) == 108);
+
+struct index_path_element {
+  std::int32_t position = 0;  // node on the cursor's path at this level
+  std::int16_t offset = -1;   // entry offset, -1 before the first, used_bytes after the last
+};
+
+// One per open file, owned by the caller.
+struct index_handle {
+  int file = 0;
+  bool header_dirty = false;
+  int level = 0;
+  index_path_element path[index_max_levels] = {};
+  std::uint8_t header[index_header_size] = {};  // root node, free_head, level_count
+};
+
+enum class index_access { read_only, read_write };
+
+// The three failure texts.
+extern const char* const index_msg_open;   // "ERROR - CANNOT OPEN/CLOSE FILE"
+extern const char* const index_msg_read;   // "ERROR WHILE READING FILE"
+extern const char* const index_msg_write;  // "ERROR WHILE WRITING FILE"
+
+using index_fatal_fn = void (*)(const char* message, long record_number);
+extern index_fatal_fn index_fatal_hook;
+void index_fatal_default(const char* message, long record_number);
+
+int index_create(const char* name, index_handle& h);
+int index_open(const char* name, index_handle& h,
+               index_access access = index_access::read_only);
+int index_close(index_handle& h);
+
+// 1 inserted; 0 the key is already present (nothing changes); -1 the key is
+// empty or longer than 99 characters (refused, nothing written).
+int index_insert(index_entry& entry, index_handle& h);
+
+// 1 found (entry filled, current); 0 not found.
+int index_find(index_entry& entry, index_handle& h);
+// 1 found; 0 not found, the next greater entry copied out; -2 none greater.
+int index_seek(index_entry& entry, index_handle& h);
+// 1 and an entry; -2 when there is none.
+int index_first(index_entry& entry, index_handle& h);
+int index_last(index_entry& entry, index_handle& h);
+int index_next(index_entry& entry, index_handle& h);
+int index_prev(index_entry& entry, index_handle& h);
+
+// Header fields of an open file.
+int index_level_count(const index_handle& h);
