@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "config/params.h"
 #include "index/db/database.h"
 #include "recfile/recfile.h"
 
@@ -51,12 +52,10 @@ struct ixseek_state {
   int list_rows = 21;           // rows 1 .. rows - 4
   int status_row = 22;          // rows - 3; the prompt lines are the last two
 
-  // ---- settings in use (parameter block, changed in memory only) --------
-  std::uint8_t normal_colour = 0x1E;
-  std::uint8_t inverse_colour = 0x70;
-  std::uint8_t active_colour = 0x0E;
-  int description_style = 0;    // 0 Fileinfo, 1 Name, 2 Subject
-  int word_wrap = 0;            // passed to the viewer
+  // Settings in use: the parameter block itself (ixseek_params(), config/
+  // params.h): colours, entry_mode and video_method as shipped or patched,
+  // description_style and word_wrap also changed in memory by /L, /W and
+  // Setup.
 
   // ---- file list ------------------------------------------------------
   std::vector<std::uint16_t> file_list;  // ordinals in file index key order

@@ -32,7 +32,9 @@ int scan_proximity(int handle, int k);
 long find_word(const char* word, const text_region& r);
 long prev_word_start(const char* text, long p, long lo);
 long next_word_start(const char* text, long p, long hi);
-// 1 when word w stands at offset p (end is the region's end: none stands there).
+// 1 when word w stands at offset p (end is the region's end: none stands
+// there).  Defined in phrase.cpp with the other word-position helpers; the
+// viewer calls it too.
 int word_at(const char* w, const char* text, long p, long end);
 // 1 when query word w stands within d words before or after offset p.
 int near_word(const text_region& r, long p, int d, int w);
