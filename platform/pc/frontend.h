@@ -1,0 +1,80 @@
+// Starting and stopping the front end that presents the emulated PC.
+//
+// An interactive program's main() does, before anything touches the screen:
+//
+//     int main(int argc, char** argv) {
+//       pc::Session session;          // terminal or headless front end
+//       ...                           // screen_init(...), then the program
+//     }
+//
+// The front end is the headless one when CORVEL_KEYS or CORVEL_KEYS_FILE is
+// set (or CORVEL_HEADLESS=1), else the terminal one on /dev/tty.  Both are
+// stopped (terminal restored, last screen dump written) when the Session
+// ends, on exit(), and on SIGINT, SIGTERM, SIGHUP and fatal signals.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pc {
+
+// Starts the front end once; later calls do nothing.  Returns false (after
+// printing why on stderr) when no terminal can be used.
+bool start();
+// Restores the terminal / writes the exit dump.  Safe to call twice.
+void stop();
+bool started();
+bool headless();
+
+struct Session {
+  Session() { if (!start()) fail(); }
+  ~Session() { stop(); }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  [[noreturn]] static void fail();
+};
+
+// The program is about to wait for a key: its own key queue and the BIOS
+// buffer are empty.  The terminal front end redraws and waits up to one tick
+// for input; the headless one runs its script up to the next key.
+void input_wait();
+// The program polls without waiting (kbd_peek found nothing): the screen is
+// redrawn when a tick has passed; the headless clock moves on one tick.
+void idle_poll();
+// Shows the emulated screen now (terminal), e.g. before a long computation.
+void present();
+
+// Exit status a headless program ends with when its key script runs out
+// while the program waits for a key.
+constexpr int headless_script_end_status = 3;
+
+// --- interface between the emulated PC and a front end -------------------
+struct FrontEnd {
+  virtual ~FrontEnd() = default;
+  virtual std::uint32_t ticks() = 0;
+  virtual void input_wait() = 0;
+  virtual void idle_poll() = 0;
+  virtual void present() = 0;
+  virtual void beep(unsigned hz) = 0;
+  virtual void stop() = 0;
+};
+// The current front end (null before start()).
+FrontEnd* frontend();
+// Installs a front end directly (tests of the library run with a headless
+// front end built in-process).
+void set_frontend(FrontEnd* fe);
+
+// Settings from the environment, read once.
+struct Settings {
+  std::string keys;          // CORVEL_KEYS: headless key script text
+  std::string keys_file;     // CORVEL_KEYS_FILE: headless key script file
+  std::string dump_file;     // CORVEL_SCREEN_DUMP: where dumps go ("" stderr)
+  bool headless = false;     // CORVEL_HEADLESS=1 or a key script given
+  int rows = 25;             // CORVEL_ROWS: headless screen rows (25..50)
+  std::string adapter;       // CORVEL_ADAPTER: vga (default), ega, cga, mono
+  int shift_hold = 9;        // CORVEL_SHIFT_HOLD: ticks the modifiers of a key stay in the flags
+  bool kitty = true;         // CORVEL_KITTY=0 turns the kitty keyboard query off
+};
+const Settings& settings();
+
+}  // namespace pc
