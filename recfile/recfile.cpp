@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "platform/dos/file.h"
 
 const char* const index_msg_open = "ERROR - CANNOT OPEN/CLOSE FILE";
 const char* const index_msg_read = "ERROR WHILE READING FILE";
@@ -14,15 +17,510 @@ void index_fatal_default(const char* message, long record_number) {
 }
 index_fatal_fn index_fatal_hook = index_fatal_default;
 
-// Placeholder bodies while the tree code is written.
-int index_create(const char*, index_handle&) { return 1; }
-int index_open(const char*, index_handle&, index_access) { return 1; }
-int index_close(index_handle&) { return 1; }
-int index_insert(index_entry&, index_handle&) { return 0; }
-int index_find(index_entry&, index_handle&) { return 0; }
-int index_seek(index_entry&, index_handle&) { return -2; }
-int index_first(index_entry&, index_handle&) { return -2; }
-int index_last(index_entry&, index_handle&) { return -2; }
-int index_next(index_entry&, index_handle&) { return -2; }
-int index_prev(index_entry&, index_handle&) { return -2; }
-int index_level_count(const index_handle& h) { return h.header[1028] | (h.header[1029] << 8); }
+namespace {
+
+// Node layout: own position, used bytes, first child, then the entries.
+constexpr int off_own = 0;
+constexpr int off_used = 4;
+constexpr int off_first = 6;
+constexpr int off_entries = 10;
+constexpr int off_free_head = 1024;
+constexpr int off_levels = 1028;
+constexpr int cache_slots = 32;
+
+[[noreturn]] void fatal(const char* message, long record) {
+  index_fatal_hook(message, record);
+  std::exit(1);
+}
+
+std::int32_t get32(const std::uint8_t* p) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                                   (static_cast<std::uint32_t>(p[2]) << 16) |
+                                   (static_cast<std::uint32_t>(p[3]) << 24));
+}
+int get16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
+void put32(std::uint8_t* p, std::int32_t v) {
+  auto u = static_cast<std::uint32_t>(v);
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(u >> (8 * i));
+}
+void put16(std::uint8_t* p, int v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+// Accessors on a node's bytes.
+int used(const std::uint8_t* n) { return get16(n + off_used); }
+std::int32_t first_child(const std::uint8_t* n) { return get32(n + off_first); }
+const std::uint8_t* entry_at(const std::uint8_t* n, int off) { return n + off_entries + off; }
+std::uint8_t* entry_at(std::uint8_t* n, int off) { return n + off_entries + off; }
+std::int32_t entry_child(const std::uint8_t* n, int off) { return get32(entry_at(n, off)); }
+const char* entry_key(const std::uint8_t* n, int off) { return reinterpret_cast<const char*>(entry_at(n, off) + 8); }
+int entry_size(const std::uint8_t* n, int off) { return static_cast<int>(std::strlen(entry_key(n, off))) + 9; }
+
+// Offset of the last entry that starts before `limit`, or -1 when none.
+int last_before(const std::uint8_t* n, int limit) {
+  int o = 0, last = -1;
+  while (o < limit && o < used(n)) {
+    last = o;
+    o += entry_size(n, o);
+  }
+  return last;
+}
+
+// A node read from disk must describe itself soundly before anything walks
+// it: its own position, its used bytes, and entries that end exactly at
+// used_bytes with keys of at most 99 characters.
+bool node_sound(const std::uint8_t* n, std::int32_t position) {
+  if (get32(n + off_own) != position) return false;
+  int u = used(n);
+  if (u < 0 || u > index_entries_size) return false;
+  int o = 0;
+  while (o < u) {
+    if (o + 9 > u) return false;
+    const std::uint8_t* key = entry_at(n, o) + 8;
+    int limit = u - o - 8;
+    if (limit > index_max_key + 1) limit = index_max_key + 1;
+    const void* nul = std::memchr(key, 0, static_cast<std::size_t>(limit));
+    if (!nul) return false;
+    o += static_cast<int>(static_cast<const std::uint8_t*>(nul) - key) + 9;
+  }
+  return o == u;
+}
+
+struct cache_slot {
+  bool dirty = false;
+  int file = 0;
+  std::int32_t position = -1;
+  std::uint8_t node[index_node_size] = {};
+};
+
+cache_slot g_cache[cache_slots];
+int g_current = 0;
+bool g_cache_ready = false;
+
+void init_cache() {
+  if (g_cache_ready) return;
+  for (cache_slot& s : g_cache) {
+    s.dirty = false;
+    s.file = 0;
+    s.position = -1;
+  }
+  g_current = 0;
+  g_cache_ready = true;
+}
+
+void write_block(int file, std::int32_t pos, const std::uint8_t* data, int size) {
+  if (dos::write_at(file, pos, data, static_cast<std::size_t>(size)) != size) fatal(index_msg_write, pos);
+}
+
+void write_back(cache_slot& s) {
+  if (s.dirty && s.position >= 0) write_block(s.file, s.position, s.node, index_node_size);
+  s.dirty = false;
+}
+
+// The next slot round-robin from the current one, written back and handed
+// to (file, pos).  It becomes current.
+cache_slot& take_slot(int file, std::int32_t pos) {
+  g_current = (g_current + 1) % cache_slots;
+  cache_slot& s = g_cache[g_current];
+  write_back(s);
+  s.file = file;
+  s.position = pos;
+  s.dirty = false;
+  return s;
+}
+
+bool plausible_position(std::int32_t pos) {
+  return pos >= index_header_size && (pos - index_header_size) % index_node_size == 0;
+}
+
+// The node at `level` with position `pos`; the root for level 0.
+std::uint8_t* fetch(index_handle& h, int level, std::int32_t pos) {
+  if (level == 0) {
+    h.path[0].position = 0;
+    return h.header;
+  }
+  if (level >= index_max_levels || !plausible_position(pos)) fatal(index_msg_read, pos);
+  for (int k = 0; k < level; ++k)
+    if (h.path[k].position == pos) fatal(index_msg_read, pos);  // points back up the path
+  for (int i = 0; i < cache_slots; ++i) {
+    cache_slot& s = g_cache[i];
+    if (s.file == h.file && s.position == pos) {
+      g_current = i;
+      h.path[level].position = pos;
+      return s.node;
+    }
+  }
+  cache_slot& s = take_slot(h.file, pos);
+  if (dos::read_at(h.file, pos, s.node, index_node_size) != index_node_size || !node_sound(s.node, pos)) {
+    s.position = -1;
+    fatal(index_msg_read, pos);
+  }
+  h.path[level].position = pos;
+  return s.node;
+}
+
+void mark_dirty(index_handle& h, int level) {
+  if (level == 0)
+    h.header_dirty = true;
+  else
+    g_cache[g_current].dirty = true;
+}
+
+std::uint8_t* cursor_node(index_handle& h) { return fetch(h, h.level, h.path[h.level].position); }
+
+// Level below `level`, refusing a tree deeper than the header says or than
+// the path can hold.
+int down(const index_handle& h, int level, std::int32_t child) {
+  int next = level + 1;
+  if (next >= index_max_levels || next >= get16(h.header + off_levels)) fatal(index_msg_read, child);
+  return next;
+}
+
+// Scans a node for key: true when an equal key is met; offset is the equal
+// entry's, or the last smaller entry's (-1 when none).
+bool scan(const std::uint8_t* n, const char* key, std::int16_t& offset) {
+  int u = used(n);
+  int o = 0, last = -1;
+  while (o < u) {
+    int c = std::strcmp(key, entry_key(n, o));
+    if (c == 0) {
+      offset = static_cast<std::int16_t>(o);
+      return true;
+    }
+    if (c < 0) break;
+    last = o;
+    o += entry_size(n, o);
+  }
+  offset = static_cast<std::int16_t>(last);
+  return false;
+}
+
+// Search from the root.  A lookup stops at the first equal key; the
+// insertion search always ends in a leaf and tells whether it met the key.
+bool search(index_handle& h, const char* key, bool stop_early) {
+  int level = 0;
+  std::uint8_t* n = fetch(h, 0, 0);
+  bool met = false;
+  for (;;) {
+    bool found = scan(n, key, h.path[level].offset);
+    h.level = level;
+    if (found && stop_early) return true;
+    met = met || found;
+    int off = h.path[level].offset;
+    std::int32_t child = off == -1 ? first_child(n) : entry_child(n, off);
+    if (child == -1) return met;
+    level = down(h, level, child);
+    n = fetch(h, level, child);
+  }
+}
+
+void copy_out(const std::uint8_t* n, int off, index_entry& e) {
+  const std::uint8_t* p = entry_at(n, off);
+  e.child = get32(p);
+  e.record_position = get32(p + 4);
+  std::memcpy(e.key, p + 8, static_cast<std::size_t>(entry_size(n, off) - 8));
+}
+
+// A position for a new node: the head of the free list, else the end.
+std::int32_t new_position(index_handle& h) {
+  std::int32_t head = get32(h.header + off_free_head);
+  if (head != -1) {
+    std::uint8_t next[4];
+    if (!plausible_position(head) || dos::read_at(h.file, head, next, 4) != 4) fatal(index_msg_read, head);
+    put32(h.header + off_free_head, get32(next));
+    h.header_dirty = true;
+    return head;
+  }
+  long len = dos::file_length(h.file);
+  if (len < 0 || len > 0x7FFFFFFFL - index_node_size) fatal(index_msg_write, len < 0 ? 0 : len);
+  return static_cast<std::int32_t>(len);
+}
+
+void insert_bytes(std::uint8_t* n, int at, const std::uint8_t* entry, int size) {
+  int u = used(n);
+  std::memmove(entry_at(n, at + size), entry_at(n, at), static_cast<std::size_t>(u - at));
+  std::memcpy(entry_at(n, at), entry, static_cast<std::size_t>(size));
+  put16(n + off_used, u + size);
+}
+
+int bytes_size(const std::uint8_t* entry) {
+  return static_cast<int>(std::strlen(reinterpret_cast<const char*>(entry + 8))) + 9;
+}
+
+// Splits the node at `level` (entries U bytes) that cannot take entry N at
+// offset b.  Leaves the middle entry, whose child is the new right node, in M.
+void split(index_handle& h, int level, std::uint8_t* node, const std::uint8_t* N, int b,
+           std::uint8_t M[sizeof(index_entry)]) {
+  int U = used(node);
+  int m = last_before(node, U / 2 + 4);
+  int n_size = bytes_size(N);
+  if (m == b) {
+    std::memcpy(M, N, static_cast<std::size_t>(n_size));
+  } else {
+    int ms = entry_size(node, m);
+    std::memcpy(M, entry_at(node, m), static_cast<std::size_t>(ms));
+    std::memmove(entry_at(node, m), entry_at(node, m + ms), static_cast<std::size_t>(U - m - ms));
+    U -= ms;
+    put16(node + off_used, U);
+  }
+  int m_size = bytes_size(M);
+
+  std::int32_t rpos = new_position(h);
+  cache_slot& r = take_slot(h.file, rpos);
+  std::memset(r.node, 0, index_node_size);
+  put32(r.node + off_own, rpos);
+  std::memcpy(entry_at(r.node, 0), entry_at(node, m), static_cast<std::size_t>(U - m));
+  put16(r.node + off_used, U - m);
+  put32(r.node + off_first, get32(M));
+  put16(node + off_used, m);
+  put32(M, rpos);
+
+  if (b < m) {
+    insert_bytes(node, b, N, n_size);
+  } else if (b > m) {
+    int rb = b - m - m_size;
+    insert_bytes(r.node, rb, N, n_size);
+    h.path[level].position = rpos;
+    h.path[level].offset = static_cast<std::int16_t>(rb);
+  }
+  write_block(h.file, rpos, r.node, index_node_size);
+}
+
+// The root was split and M must go up: the old root moves out as the left
+// half and a new root holds M alone.
+void new_root(index_handle& h, const std::uint8_t* M) {
+  for (int k = index_max_levels - 1; k > 0; --k) h.path[k] = h.path[k - 1];
+  std::uint8_t left[index_node_size];
+  std::memcpy(left, h.header, index_node_size);
+  std::int32_t lpos = new_position(h);
+  put32(left + off_own, lpos);
+  write_block(h.file, lpos, left, index_node_size);
+  int ms = bytes_size(M);
+  put32(h.header + off_first, lpos);
+  std::memcpy(entry_at(h.header, 0), M, static_cast<std::size_t>(ms));
+  put16(h.header + off_used, ms);
+  h.level = 0;
+  h.path[0].position = 0;
+  h.path[0].offset = 0;
+  put16(h.header + off_levels, get16(h.header + off_levels) + 1);
+  h.header_dirty = true;
+}
+
+void reset_cursor(index_handle& h) {
+  h.level = 0;
+  for (index_path_element& p : h.path) p = index_path_element{};
+  h.path[0].position = 0;
+  h.path[0].offset = -1;
+}
+
+}  // namespace
+
+int index_create(const char* name, index_handle& h) {
+  init_cache();
+  int f = dos::create(name);
+  if (f < 1) fatal(index_msg_open, 0);
+  h.file = f;
+  std::memset(h.header, 0, sizeof h.header);
+  put32(h.header + off_own, 0);
+  put16(h.header + off_used, 0);
+  put32(h.header + off_first, -1);
+  put32(h.header + off_free_head, -1);
+  put16(h.header + off_levels, 1);
+  reset_cursor(h);
+  h.header_dirty = false;
+  write_block(f, 0, h.header, index_header_size);
+  return 1;
+}
+
+int index_open(const char* name, index_handle& h, index_access access) {
+  init_cache();
+  int f = dos::open(name, access == index_access::read_write ? dos::open_mode::read_write : dos::open_mode::read);
+  if (f < 1) fatal(index_msg_open, 0);
+  h.file = f;
+  if (dos::read_at(f, 0, h.header, index_header_size) != index_header_size) fatal(index_msg_read, 0);
+  int levels = get16(h.header + off_levels);
+  if (!node_sound(h.header, 0) || levels < 1 || levels > index_max_levels) fatal(index_msg_read, 0);
+  h.header_dirty = false;
+  reset_cursor(h);
+  return 1;
+}
+
+int index_close(index_handle& h) {
+  if (h.header_dirty) write_block(h.file, 0, h.header, index_header_size);
+  h.header_dirty = false;
+  for (cache_slot& s : g_cache)
+    if (s.file == h.file && s.position != -1) write_back(s);
+  for (cache_slot& s : g_cache)
+    if (s.file == h.file) s.position = -1;
+  int f = h.file;
+  h.file = 0;
+  if (dos::close(f) != 0) fatal(index_msg_write, 0);
+  return 1;
+}
+
+void index_discard(index_handle& h) {
+  for (cache_slot& s : g_cache)
+    if (s.file == h.file) {
+      s.position = -1;
+      s.dirty = false;
+    }
+  if (h.file > 0) dos::close(h.file);
+  h.file = 0;
+  h.header_dirty = false;
+}
+
+int index_insert(index_entry& entry, index_handle& h) {
+  std::size_t klen = ::strnlen(entry.key, sizeof entry.key);
+  if (klen > static_cast<std::size_t>(index_max_key)) return -1;
+  if (search(h, entry.key, false)) return 0;
+  // The path holds 8 levels: refuse a key that could make the root split
+  // once the tree is that deep.
+  if (get16(h.header + off_levels) >= index_max_levels &&
+      used(h.header) + static_cast<int>(sizeof(index_entry)) > index_entries_size)
+    return -1;
+
+  entry.child = -1;
+  std::uint8_t N[sizeof(index_entry)];
+  std::uint8_t M[sizeof(index_entry)];
+  put32(N, -1);
+  put32(N + 4, entry.record_position);
+  std::memcpy(N + 8, entry.key, klen + 1);
+  N[8 + klen] = 0;
+
+  int level = h.level;
+  std::uint8_t* node = fetch(h, level, h.path[level].position);
+  bool did_split = false;
+  for (;;) {
+    int off = h.path[level].offset;
+    int b = off == -1 ? 0 : off + entry_size(node, off);
+    h.path[level].offset = static_cast<std::int16_t>(b);
+    mark_dirty(h, level);
+    int size = bytes_size(N);
+    if (used(node) + size <= index_entries_size) {
+      insert_bytes(node, b, N, size);
+      break;
+    }
+    split(h, level, node, N, b, M);
+    did_split = true;
+    --level;
+    if (level < 0) {
+      new_root(h, M);
+      break;
+    }
+    node = fetch(h, level, h.path[level].position);
+    std::memcpy(N, M, sizeof M);
+  }
+  if (did_split) search(h, entry.key, false);
+  return 1;
+}
+
+int index_find(index_entry& entry, index_handle& h) {
+  entry.key[index_max_key] = 0;
+  if (!search(h, entry.key, true)) return 0;
+  copy_out(cursor_node(h), h.path[h.level].offset, entry);
+  return 1;
+}
+
+int index_seek(index_entry& entry, index_handle& h) {
+  entry.key[index_max_key] = 0;
+  if (search(h, entry.key, true)) {
+    copy_out(cursor_node(h), h.path[h.level].offset, entry);
+    return 1;
+  }
+  return index_next(entry, h) == 1 ? 0 : -2;
+}
+
+int index_first(index_entry& entry, index_handle& h) {
+  int level = 0;
+  std::uint8_t* n = fetch(h, 0, 0);
+  h.path[0].offset = -1;
+  std::int32_t c;
+  while ((c = first_child(n)) != -1) {
+    level = down(h, level, c);
+    n = fetch(h, level, c);
+    h.path[level].offset = -1;
+  }
+  h.level = level;
+  return index_next(entry, h);
+}
+
+int index_last(index_entry& entry, index_handle& h) {
+  int level = 0;
+  std::uint8_t* n = fetch(h, 0, 0);
+  while (used(n) > 0) {
+    int off = last_before(n, used(n));
+    h.path[level].offset = static_cast<std::int16_t>(off);
+    std::int32_t c = entry_child(n, off);
+    if (c == -1) break;
+    level = down(h, level, c);
+    n = fetch(h, level, c);
+  }
+  h.level = level;
+  h.path[level].offset = static_cast<std::int16_t>(used(n));
+  return index_prev(entry, h);
+}
+
+int index_next(index_entry& entry, index_handle& h) {
+  int level = h.level;
+  std::uint8_t* n = cursor_node(h);
+  int off = h.path[level].offset;
+  std::int32_t sub = off == -1 ? first_child(n) : off >= used(n) ? -1 : entry_child(n, off);
+  while (sub != -1) {
+    level = down(h, level, sub);
+    n = fetch(h, level, sub);
+    h.path[level].offset = -1;
+    h.level = level;
+    sub = first_child(n);
+  }
+  for (;;) {
+    int u = used(n);
+    off = h.path[level].offset;
+    int next = off == -1 ? 0 : off >= u ? u : off + entry_size(n, off);
+    h.path[level].offset = static_cast<std::int16_t>(next);
+    if (next < u) break;
+    if (level == 0) {
+      h.level = 0;
+      return -2;
+    }
+    --level;
+    h.level = level;
+    n = fetch(h, level, h.path[level].position);
+  }
+  h.level = level;
+  copy_out(n, h.path[level].offset, entry);
+  return 1;
+}
+
+int index_prev(index_entry& entry, index_handle& h) {
+  int level = h.level;
+  std::uint8_t* n = cursor_node(h);
+  int off = h.path[level].offset;
+  off = off > 0 ? last_before(n, off) : -1;
+  h.path[level].offset = static_cast<std::int16_t>(off);
+  std::int32_t sub = off == -1 ? first_child(n) : entry_child(n, off);
+  while (sub != -1) {
+    level = down(h, level, sub);
+    n = fetch(h, level, sub);
+    h.level = level;
+    off = used(n) > 0 ? last_before(n, used(n)) : -1;
+    h.path[level].offset = static_cast<std::int16_t>(off);
+    sub = off == -1 ? first_child(n) : entry_child(n, off);
+  }
+  if (h.path[level].offset == -1) {
+    do {
+      if (level == 0) {
+        h.level = 0;
+        return -2;
+      }
+      --level;
+    } while (h.path[level].offset == -1);
+    h.level = level;
+    n = fetch(h, level, h.path[level].position);
+  }
+  h.level = level;
+  copy_out(n, h.path[level].offset, entry);
+  return 1;
+}
+
+int index_level_count(const index_handle& h) { return get16(h.header + off_levels); }

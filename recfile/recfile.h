@@ -56,7 +56,8 @@ int index_open(const char* name, index_handle& h,
 int index_close(index_handle& h);
 
 // 1 inserted; 0 the key is already present (nothing changes); -1 the key is
-// empty or longer than 99 characters (refused, nothing written).
+// longer than 99 characters, or the tree is 8 levels deep and its root
+// nearly full (refused, nothing written).
 int index_insert(index_entry& entry, index_handle& h);
 
 // 1 found (entry filled, current); 0 not found.
@@ -68,6 +69,10 @@ int index_first(index_entry& entry, index_handle& h);
 int index_last(index_entry& entry, index_handle& h);
 int index_next(index_entry& entry, index_handle& h);
 int index_prev(index_entry& entry, index_handle& h);
+
+// Closes the file without writing anything and forgets its cached nodes
+// (for recovering after a fatal-hook exception in tests and fuzzing).
+void index_discard(index_handle& h);
 
 // Header fields of an open file.
 int index_level_count(const index_handle& h);

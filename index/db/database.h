@@ -54,9 +54,10 @@ file_data_header decode_file_header(const std::uint8_t in[file_header_size]);
 void encode_file_record(const file_record& r, std::uint8_t out[file_record_size]);
 file_record decode_file_record(const std::uint8_t in[file_record_size]);
 
-// A new database's word header: set_size from the expected file count
-// (files / 8 + 1; 8 when files <= 0), file_capacity = 8 * set_size.
-word_data_header new_word_header(long expected_files, const std::string& word_chars);
+// A new database's word header: set_size = capacity_request / 8 + 1 and
+// file_capacity = 8 * set_size; a negative request (no "/F") gives 8 and 64.
+// word_chars "" gives the default "a-zA-Z0-9"; longer than 119 is cut.
+word_data_header new_word_header(long capacity_request, const std::string& word_chars);
 
 // Position of file number n's record in .fdt, and back.
 inline long file_record_position(long n) { return file_header_size + file_record_size * n; }
@@ -122,7 +123,7 @@ struct index_database {
 // Opens all four files read-only and reads both headers whole.  The keyed
 // index files are checked before they are opened, so a missing or damaged
 // file gives a result here instead of ending the program.  On failure
-// nothing stays open; `missing` names the file that failed.
+// nothing stays open; *failed_file names the file that failed.
 int open_database_read(const std::string& base_name, index_database& db, std::string* failed_file = nullptr);
 void close_database(index_database& db);
 

@@ -330,6 +330,27 @@ long read_at(int h, long pos, void* buffer, std::size_t count) {
   return static_cast<long>(done);
 }
 
+long write_at(int h, long pos, const void* buffer, std::size_t count) {
+  if (settle(h) != 0) return -1;
+  const char* p = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pwrite(h, p + done, count - done, pos + static_cast<long>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (done == 0 && errno != ENOSPC) return fail_from_errno();
+      fail_from_errno();
+      break;
+    }
+    if (n == 0) {
+      set_last_error(err_disk_full);
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<long>(done);
+}
+
 int read_whole_file(const std::string& path, std::string& out) {
   int h = open(path, open_mode::read);
   if (h < 0) return -1;

@@ -61,6 +61,10 @@ bool plain_io();
 // (a single host call; cheap for large blocks).  Returns the number read.
 long read_at(int handle, long pos, void* buffer, std::size_t count);
 
+// Writes count bytes at position pos without moving the file position.
+// Returns the number written (short on a full disk), or -1.
+long write_at(int handle, long pos, const void* buffer, std::size_t count);
+
 // Reads a whole file into out.  Returns 0, or -1 with last_error set.
 int read_whole_file(const std::string& path, std::string& out);
 

@@ -1,0 +1,509 @@
+#include "recfile/recfile.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct fatal_error {
+  std::string message;
+  long record;
+};
+
+void throwing_hook(const char* message, long record) { throw fatal_error{message, record}; }
+
+class Recfile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    index_fatal_hook = throwing_hook;
+    dir = fs::path(CORVEL_TEST_TMP) / ("recfile_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { index_fatal_hook = index_fatal_default; }
+  std::string file(const std::string& name) const { return (dir / name).string(); }
+
+  fs::path dir;
+};
+
+index_entry make(const std::string& key, std::int32_t rp = 0) {
+  index_entry e;
+  std::strncpy(e.key, key.c_str(), sizeof e.key - 1);
+  e.record_position = rp;
+  return e;
+}
+
+std::vector<std::string> walk_forward(index_handle& h) {
+  std::vector<std::string> out;
+  index_entry e;
+  for (int r = index_first(e, h); r == 1; r = index_next(e, h)) out.push_back(e.key);
+  return out;
+}
+
+std::vector<std::string> walk_backward(index_handle& h) {
+  std::vector<std::string> out;
+  index_entry e;
+  for (int r = index_last(e, h); r == 1; r = index_prev(e, h)) out.push_back(e.key);
+  return out;
+}
+
+std::vector<unsigned char> bytes_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const std::string& path, const std::vector<unsigned char>& b) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+std::int32_t le32(const std::vector<unsigned char>& b, std::size_t at) {
+  return static_cast<std::int32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24));
+}
+int le16(const std::vector<unsigned char>& b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
+
+// A key of exactly `len` characters, distinct by its prefix.
+std::string key_of(int n, int len) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "k%05d", n);
+  std::string k = buf;
+  k.resize(static_cast<std::size_t>(len), 'x');
+  return k;
+}
+
+}  // namespace
+
+TEST_F(Recfile, NewFileIsEmptyHeaderOnly) {
+  index_handle h;
+  EXPECT_EQ(index_create(file("a.wix").c_str(), h), 1);
+  index_entry e;
+  EXPECT_EQ(index_first(e, h), -2);
+  EXPECT_EQ(index_last(e, h), -2);
+  EXPECT_EQ(index_next(e, h), -2);
+  EXPECT_EQ(index_prev(e, h), -2);
+  e = make("x");
+  EXPECT_EQ(index_seek(e, h), -2);
+  EXPECT_EQ(index_find(e, h), 0);
+  EXPECT_EQ(index_close(h), 1);
+  auto b = bytes_of(file("a.wix"));
+  ASSERT_EQ(b.size(), 1030u);
+  EXPECT_EQ(le32(b, 0), 0);
+  EXPECT_EQ(le16(b, 4), 0);
+  EXPECT_EQ(le32(b, 6), -1);
+  EXPECT_EQ(le32(b, 1024), -1);
+  EXPECT_EQ(le16(b, 1028), 1);
+}
+
+TEST_F(Recfile, EntriesPackedInRootWithExactLayout) {
+  index_handle h;
+  index_create(file("a.wix").c_str(), h);
+  auto e1 = make("beta", 0x01020304);
+  auto e2 = make("Alpha", -1);
+  EXPECT_EQ(index_insert(e1, h), 1);
+  EXPECT_EQ(index_insert(e2, h), 1);
+  EXPECT_EQ(e2.child, -1);
+  index_close(h);
+  auto b = bytes_of(file("a.wix"));
+  ASSERT_EQ(b.size(), 1030u);
+  EXPECT_EQ(le16(b, 4), 14 + 13);
+  // "Alpha" sorts before "beta": capitals first.
+  EXPECT_EQ(le32(b, 10), -1);
+  EXPECT_EQ(le32(b, 14), -1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[18])), "Alpha");
+  EXPECT_EQ(le32(b, 24), -1);
+  EXPECT_EQ(le32(b, 28), 0x01020304);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[32])), "beta");
+}
+
+TEST_F(Recfile, DuplicateInsertChangesNothing) {
+  index_handle h;
+  index_create(file("a.wix").c_str(), h);
+  auto e = make("word", 7);
+  ASSERT_EQ(index_insert(e, h), 1);
+  auto again = make("word", 99);
+  EXPECT_EQ(index_insert(again, h), 0);
+  auto f = make("word");
+  ASSERT_EQ(index_find(f, h), 1);
+  EXPECT_EQ(f.record_position, 7);
+  index_close(h);
+  index_open(file("a.wix").c_str(), h);
+  f = make("word");
+  ASSERT_EQ(index_find(f, h), 1);
+  EXPECT_EQ(f.record_position, 7);
+  index_close(h);
+}
+
+TEST_F(Recfile, KeyOrderIsByteOrder) {
+  index_handle h;
+  index_create(file("a.wix").c_str(), h);
+  for (const char* k : {"b", "ab", "a", "B", "Zed", "0", "\xE9t\xE9", "a b"}) {
+    auto e = make(k);
+    ASSERT_EQ(index_insert(e, h), 1);
+  }
+  std::vector<std::string> want{"0", "B", "Zed", "a", "a b", "ab", "b", "\xE9t\xE9"};
+  EXPECT_EQ(walk_forward(h), want);
+  index_close(h);
+}
+
+TEST_F(Recfile, UsedBytes1014FitsAnd1015Splits) {
+  // 13 entries of 78 bytes (key 69) = 1014 bytes.
+  for (int extra : {0, 1}) {
+    index_handle h;
+    std::string name = file("fit" + std::to_string(extra) + ".wix");
+    index_create(name.c_str(), h);
+    for (int i = 0; i < 12; ++i) {
+      auto e = make(key_of(i, 69), i);
+      ASSERT_EQ(index_insert(e, h), 1);
+    }
+    auto last = make(key_of(12, 69 + extra), 12);
+    ASSERT_EQ(index_insert(last, h), 1);
+    EXPECT_EQ(index_level_count(h), 1 + extra);
+    index_close(h);
+    auto b = bytes_of(name);
+    if (extra == 0) {
+      EXPECT_EQ(b.size(), 1030u);
+      EXPECT_EQ(le16(b, 4), 1014);
+    } else {
+      EXPECT_EQ(b.size(), 1030u + 2 * 1024u);
+      EXPECT_EQ(le16(b, 1028), 2);
+    }
+  }
+}
+
+TEST_F(Recfile, FirstRootSplitLayout) {
+  // 13 entries of 78 bytes, then one more: U = 1014 + 79 would not fit.
+  index_handle h;
+  index_create(file("s.wix").c_str(), h);
+  for (int i = 0; i < 14; ++i) {
+    auto e = make(key_of(i, 69 + (i == 13)), i);
+    ASSERT_EQ(index_insert(e, h), 1);
+  }
+  index_close(h);
+  auto b = bytes_of(file("s.wix"));
+  ASSERT_EQ(b.size(), 1030u + 2048u);
+  // Right node first at 1030, then the old root's left half at 2054.
+  EXPECT_EQ(le32(b, 1030), 1030);
+  EXPECT_EQ(le32(b, 2054), 2054);
+  EXPECT_EQ(le16(b, 1028), 2);
+  // The root holds the middle entry alone: first child = left, child = right.
+  EXPECT_EQ(le32(b, 6), 2054);
+  EXPECT_EQ(le16(b, 4), 78);
+  EXPECT_EQ(le32(b, 10), 1030);
+  // U = 1014, U/2 + 4 = 511: the last entry starting before 511 is at 468
+  // (entry 6), so the left keeps 0..5 and the right gets 7..13.
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[18])), key_of(6, 69));
+  EXPECT_EQ(le16(b, 2054 + 4), 6 * 78);
+  EXPECT_EQ(le16(b, 1030 + 4), 6 * 78 + 79);
+  EXPECT_EQ(le32(b, 1030 + 6), -1);
+  EXPECT_EQ(le32(b, 2054 + 6), -1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[1030 + 18])), key_of(7, 69));
+
+  index_open(file("s.wix").c_str(), h);
+  auto fwd = walk_forward(h);
+  ASSERT_EQ(fwd.size(), 14u);
+  EXPECT_EQ(fwd[13], key_of(13, 70));
+  index_close(h);
+}
+
+TEST_F(Recfile, SeekBetweenAndBeyondKeys) {
+  index_handle h;
+  index_create(file("a.wix").c_str(), h);
+  for (const char* k : {"apple", "cherry", "melon"}) {
+    auto e = make(k, static_cast<std::int32_t>(std::strlen(k)));
+    index_insert(e, h);
+  }
+  struct {
+    const char* key;
+    int result;
+    const char* got;
+  } cases[] = {{"cherry", 1, "cherry"}, {"banana", 0, "cherry"}, {"a", 0, "apple"},
+               {"cherryx", 0, "melon"}, {"zebra", -2, nullptr}, {"melon", 1, "melon"}};
+  for (const auto& c : cases) {
+    auto e = make(c.key);
+    EXPECT_EQ(index_seek(e, h), c.result) << c.key;
+    if (c.got) {
+      EXPECT_STREQ(e.key, c.got) << c.key;
+    }
+  }
+  // After seeking between keys, next and prev continue from the found key.
+  auto e = make("banana");
+  ASSERT_EQ(index_seek(e, h), 0);
+  ASSERT_EQ(index_next(e, h), 1);
+  EXPECT_STREQ(e.key, "melon");
+  e = make("banana");
+  index_seek(e, h);
+  ASSERT_EQ(index_prev(e, h), 1);
+  EXPECT_STREQ(e.key, "apple");
+  index_close(h);
+}
+
+TEST_F(Recfile, NextAfterEndKeepsReturningEnd) {
+  index_handle h;
+  index_create(file("a.wix").c_str(), h);
+  for (int i = 0; i < 500; ++i) {
+    auto e = make(key_of(i, 30), i);
+    index_insert(e, h);
+  }
+  index_entry e;
+  ASSERT_EQ(index_last(e, h), 1);
+  EXPECT_EQ(index_next(e, h), -2);
+  EXPECT_EQ(index_next(e, h), -2);
+  EXPECT_EQ(index_next(e, h), -2);
+  ASSERT_EQ(index_first(e, h), 1);
+  EXPECT_EQ(index_prev(e, h), -2);
+  index_close(h);
+}
+
+TEST_F(Recfile, NextAfterInsertGivesFollowingKey) {
+  index_handle h;
+  index_create(file("a.wix").c_str(), h);
+  std::mt19937 rng(5);
+  std::set<std::string> keys;
+  for (int i = 0; i < 3000; ++i) {
+    std::string k = key_of(static_cast<int>(rng() % 100000), 10 + static_cast<int>(rng() % 60));
+    auto e = make(k, i);
+    int r = index_insert(e, h);
+    ASSERT_EQ(r, keys.insert(k).second ? 1 : 0);
+    if (r != 1) continue;
+    auto it = keys.upper_bound(k);
+    index_entry n;
+    int rn = index_next(n, h);
+    if (it == keys.end()) {
+      EXPECT_EQ(rn, -2);
+    } else {
+      ASSERT_EQ(rn, 1);
+      EXPECT_EQ(n.key, *it);
+    }
+  }
+  index_close(h);
+}
+
+TEST_F(Recfile, KeyLongerThan99IsRefused) {
+  index_handle h;
+  index_create(file("a.wix").c_str(), h);
+  index_entry e;
+  std::memset(e.key, 'q', sizeof e.key);  // no terminator at all
+  EXPECT_EQ(index_insert(e, h), -1);
+  auto ok = make(std::string(99, 'q'), 3);
+  EXPECT_EQ(index_insert(ok, h), 1);
+  index_close(h);
+  EXPECT_EQ(fs::file_size(file("a.wix")), 1030u);
+  index_open(file("a.wix").c_str(), h);
+  EXPECT_EQ(walk_forward(h), std::vector<std::string>{std::string(99, 'q')});
+  index_close(h);
+}
+
+TEST_F(Recfile, RandomInsertsWalkBothWaysAndSurviveReopen) {
+  std::mt19937 rng(12345);
+  std::set<std::string> keys;
+  std::vector<std::string> order;
+  while (keys.size() < 40000) {
+    int len = 1 + static_cast<int>(rng() % 40);
+    if (rng() % 50 == 0) len = 60 + static_cast<int>(rng() % 40);
+    std::string k;
+    for (int i = 0; i < len; ++i) k += static_cast<char>('0' + rng() % 75);
+    if (keys.insert(k).second) order.push_back(k);
+  }
+  std::vector<std::string> sorted(keys.begin(), keys.end());
+
+  index_handle h;
+  index_create(file("big.wix").c_str(), h);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    auto e = make(order[i], static_cast<std::int32_t>(i));
+    ASSERT_EQ(index_insert(e, h), 1) << order[i];
+  }
+  EXPECT_EQ(walk_forward(h), sorted);
+  EXPECT_GE(index_level_count(h), 3);
+  index_close(h);
+
+  auto size = fs::file_size(file("big.wix"));
+  EXPECT_EQ((size - 1030) % 1024, 0u);
+
+  index_open(file("big.wix").c_str(), h);
+  EXPECT_EQ(walk_forward(h), sorted);
+  std::vector<std::string> rev(sorted.rbegin(), sorted.rend());
+  EXPECT_EQ(walk_backward(h), rev);
+  for (std::size_t i = 0; i < order.size(); i += 97) {
+    auto e = make(order[i]);
+    ASSERT_EQ(index_find(e, h), 1);
+    EXPECT_EQ(e.record_position, static_cast<std::int32_t>(i));
+  }
+  auto absent = make("~~~~");
+  EXPECT_EQ(index_find(absent, h), 0);
+  index_close(h);
+
+  // Reopened read/write, more keys go in and the order holds.
+  index_open(file("big.wix").c_str(), h, index_access::read_write);
+  for (int i = 0; i < 2000; ++i) {
+    std::string k = "zz" + std::to_string(rng());
+    auto e = make(k);
+    if (index_insert(e, h) == 1) keys.insert(k);
+  }
+  index_close(h);
+  index_open(file("big.wix").c_str(), h);
+  EXPECT_EQ(walk_forward(h), std::vector<std::string>(keys.begin(), keys.end()));
+  index_close(h);
+}
+
+TEST_F(Recfile, TwoFilesShareTheCache) {
+  index_handle a, b;
+  index_create(file("a.wix").c_str(), a);
+  index_create(file("b.wix").c_str(), b);
+  std::set<std::string> ka, kb;
+  for (int i = 0; i < 5000; ++i) {
+    auto e = make(key_of(i * 7919 % 10007, 40));
+    auto f = make(key_of(i * 104729 % 10009, 50));
+    if (index_insert(e, a) == 1) ka.insert(e.key);
+    if (index_insert(f, b) == 1) kb.insert(f.key);
+  }
+  index_close(a);
+  index_close(b);
+  index_open(file("a.wix").c_str(), a);
+  index_open(file("b.wix").c_str(), b);
+  EXPECT_EQ(walk_forward(a), std::vector<std::string>(ka.begin(), ka.end()));
+  EXPECT_EQ(walk_forward(b), std::vector<std::string>(kb.begin(), kb.end()));
+  index_close(a);
+  index_close(b);
+}
+
+// ---- failures -------------------------------------------------------------
+
+TEST_F(Recfile, OpenOfMissingFileIsFatal) {
+  index_handle h;
+  try {
+    index_open(file("none.wix").c_str(), h);
+    FAIL() << "no fatal error";
+  } catch (const fatal_error& f) {
+    EXPECT_EQ(f.message, "ERROR - CANNOT OPEN/CLOSE FILE");
+    EXPECT_EQ(f.record, 0);
+  }
+}
+
+TEST_F(Recfile, DefaultFatalPrintsAndExits) {
+  index_fatal_hook = index_fatal_default;
+  // The message goes to standard output; the child sends it to stderr so
+  // the death test can see it.
+  EXPECT_EXIT(
+      {
+        ::dup2(2, 1);
+        index_handle h;
+        index_open(file("none.wix").c_str(), h);
+      },
+      ::testing::ExitedWithCode(1), "\n  ERROR - CANNOT OPEN/CLOSE FILE - Record Number 0\n");
+  std::string path = file("short.wix");
+  write_bytes(path, std::vector<unsigned char>(1030 + 100, 0));
+  EXPECT_EXIT(
+      {
+        ::dup2(2, 1);
+        index_handle h;
+        index_open(path.c_str(), h);
+      },
+      ::testing::ExitedWithCode(1), "ERROR WHILE READING FILE - Record Number 0\n");
+}
+
+namespace {
+
+// Builds a 3-level file and returns its bytes.
+std::vector<unsigned char> deep_file(const std::string& path) {
+  index_handle h;
+  index_create(path.c_str(), h);
+  for (int i = 0; i < 3000; ++i) {
+    auto e = make(key_of(i, 60), i);
+    index_insert(e, h);
+  }
+  index_close(h);
+  return bytes_of(path);
+}
+
+// Runs a full walk both ways on a file and reports the fatal error, if any.
+bool walk_fails(const std::string& path, fatal_error& err) {
+  index_handle h;
+  try {
+    index_open(path.c_str(), h);
+    walk_forward(h);
+    walk_backward(h);
+    auto e = make(key_of(1234, 60));
+    index_find(e, h);
+    index_close(h);
+    return false;
+  } catch (const fatal_error& f) {
+    err = f;
+    index_discard(h);
+    return true;
+  }
+}
+
+}  // namespace
+
+TEST_F(Recfile, DamagedFilesEndWithReadError) {
+  std::string good = file("good.wix");
+  auto base = deep_file(good);
+  ASSERT_GE(le16(base, 1028), 3);
+  std::int32_t child = le32(base, 6);  // root's first child
+  struct damage {
+    const char* what;
+    std::function<void(std::vector<unsigned char>&)> apply;
+    long record;
+  };
+  std::vector<damage> cases = {
+      {"own position wrong", [&](auto& b) { b[static_cast<std::size_t>(child)] ^= 1; }, child},
+      {"used bytes above 1014", [&](auto& b) { b[static_cast<std::size_t>(child) + 4] = 0xF7; b[static_cast<std::size_t>(child) + 5] = 3; }, child},
+      {"child outside the file", [&](auto& b) { auto p = static_cast<std::int32_t>(b.size()) + 1024; std::memcpy(&b[6], &p, 4); }, static_cast<long>(base.size()) + 1024},
+      {"child points at the root", [&](auto& b) { std::int32_t z = 0; std::memcpy(&b[6], &z, 4); }, 0},
+      {"child misaligned", [&](auto& b) { std::int32_t p = 1031; std::memcpy(&b[6], &p, 4); }, 1031},
+      {"truncated file", [&](auto& b) { b.resize(b.size() - 500); }, -1},
+      {"root used above 1014", [&](auto& b) { b[4] = 0xFF; b[5] = 0x03; }, 0},
+      {"level count 0", [&](auto& b) { b[1028] = 0; b[1029] = 0; }, 0},
+      {"level count 9", [&](auto& b) { b[1028] = 9; }, 0},
+      {"header short", [&](auto& b) { b.resize(1000); }, 0},
+      {"key without terminator", [&](auto& b) { std::memset(&b[static_cast<std::size_t>(child) + 10], 'x', 1014); }, child},
+  };
+  // A child of the first child that points back at it.
+  std::int32_t grandchild_field = child + 6;
+  cases.push_back({"child points back up the path",
+                   [&](auto& b) { std::memcpy(&b[static_cast<std::size_t>(grandchild_field)], &child, 4); }, child});
+  // Level count 2 on a 3-level tree: descending further is refused.
+  cases.push_back({"deeper than the level count", [&](auto& b) { b[1028] = 2; }, -1});
+  for (const auto& c : cases) {
+    auto b = base;
+    c.apply(b);
+    std::string path = file("bad.wix");
+    write_bytes(path, b);
+    fatal_error err;
+    ASSERT_TRUE(walk_fails(path, err)) << c.what;
+    EXPECT_EQ(err.message, "ERROR WHILE READING FILE") << c.what;
+    if (c.record >= 0) {
+      EXPECT_EQ(err.record, c.record) << c.what;
+    }
+  }
+}
+
+TEST_F(Recfile, DeepTreeRefusesNinthLevel) {
+  // Keys of 99 characters give 9 entries per node; the refusal guard must
+  // leave the file sound.  Only the guard's condition is checked here, on a
+  // crafted header claiming 8 levels with a full root.
+  index_handle h;
+  index_create(file("d.wix").c_str(), h);
+  for (int i = 0; i < 9; ++i) {
+    auto e = make(key_of(i, 99));
+    ASSERT_EQ(index_insert(e, h), 1);
+  }
+  h.header[1028] = 8;  // pretend
+  auto e = make(key_of(50, 99));
+  EXPECT_EQ(index_insert(e, h), -1);
+  h.header[1028] = 1;
+  index_close(h);
+}
