@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Shows the file of the current file index entry (made current by
 // seek_cursor_entry).  Returns 0 when left with Esc, the Ctrl+PgUp or
@@ -26,6 +27,9 @@ void limit_filespec();
 // years are not considered).
 bool valid_date(int month, int day);
 
+// The Clear prompt's items for the limits and query in force, joined by
+// five blanks, with All when there are two or more; "" when none.
+std::string clear_choices();
 // C on the FILES screen: offers the limits in force and removes the chosen
 // one (or All).  Does nothing when no limit and no query is in force.
 void clear_command();
