@@ -1,0 +1,110 @@
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "index/listers/listers.h"
+#include "platform/dos/file.h"
+#include "platform/dos/options.h"
+#include "platform/dos/path.h"
+
+namespace {
+
+void usage() {
+  std::printf("\n%s %s\n\n", index_product, maker_notice);
+  std::fputs("Usage:   ixdocs indexname [/Ld]\n\n", stdout);
+  std::fputs("Purpose: List the files that have been indexed.\n\n", stdout);
+  std::fputs(
+      "Options: /Ld     Specifies the format for the one LINE description of the\n"
+      "                 files that were indexed.\n\n"
+      "                 Where d=0 - Directory like with short description (default).\n"
+      "                       d=1 - File name only and a longer description.\n"
+      "                       d=2 - Long description only.\n",
+      stdout);
+}
+
+// The description as printable text: control bytes from the file show as
+// spaces, so a description can neither move the cursor nor end early.
+std::string printable(const char* text, std::size_t n) {
+  std::string out(text, n);
+  for (char& c : out) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) c = ' ';
+  }
+  return out;
+}
+
+}  // namespace
+
+int docs_style(long number) {
+  int low = static_cast<int>(number & 0xFF);
+  return low == 1 || low == 2 ? low : 0;
+}
+
+std::string docs_line(const std::string& file_key, const file_record& r, int style) {
+  dos::path_parts p = dos::split_path(file_key_path(file_key));
+  std::string name = p.name.substr(0, 8);
+  std::string ext = p.ext.substr(0, 4);  // "." and up to 3 characters
+  char buf[256];
+  if (style == 1) {
+    std::string desc = printable(r.description, 65);
+    std::snprintf(buf, sizeof buf, "%-12s   %-65s", (name + ext).c_str(), desc.c_str());
+  } else if (style == 2) {
+    return printable(r.description, description_size);
+  } else {
+    std::string desc = printable(r.description, 40);
+    unsigned day = r.file_date & 0x1F;
+    unsigned month = (r.file_date >> 5) & 0x0F;
+    unsigned year = (r.file_date >> 9) + 80u;
+    unsigned hour = r.file_time >> 11;
+    unsigned minute = (r.file_time >> 5) & 0x3F;
+    char half = 'a';
+    if (hour > 12) {
+      hour -= 12;
+      half = 'p';
+    }
+    std::snprintf(buf, sizeof buf, "%-8s %-3s%8ld  %02u-%02u-%02u  %2u:%02u%c  %-40s", name.c_str(),
+                  ext.empty() ? "" : ext.c_str() + 1, static_cast<long>(r.file_size), month, day, year, hour,
+                  minute, half, desc.c_str());
+  }
+  return buf;
+}
+
+int ixdocs_main(int argc, const char* const* argv) {
+  dos::command_line cl = dos::parse_command_line(argc, argv);
+  if (cl.args.empty()) {
+    usage();
+    return 0;
+  }
+  int style = 0;
+  if (const dos::option* o = cl.find('L')) style = docs_style(o->number);
+
+  std::string name = index_base_name(cl.args[0]);
+  // A name with nothing left after the cut names no database.
+  if (name.empty()) index_fatal_hook(index_msg_open, 0);
+  std::string fix = name + ".fix";
+  std::string fdt = name + ".fdt";
+
+  static index_handle files;
+  index_open(fix.c_str(), files, index_access::read_only);
+  int data = dos::open(fdt, dos::open_mode::read);
+  if (data < 1) {
+    std::printf("Could not open file [%s].\n", fdt.c_str());
+    return 1;
+  }
+
+  long count = 0;
+  index_entry e;
+  for (int r = index_first(e, files); r == 1; r = index_next(e, files)) {
+    ++count;
+    std::uint8_t rec[file_record_size];
+    if (e.record_position < 0 || dos::read_at(data, e.record_position, rec, sizeof rec) != file_record_size)
+      continue;
+    std::string line = docs_line(e.key, decode_file_record(rec), style);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+  }
+  std::printf("\nThere were [%ld] files in the index [%s].\n", count, name.c_str());
+  index_close(files);
+  dos::close(data);
+  return 0;
+}

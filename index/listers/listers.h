@@ -1,0 +1,18 @@
+// The two listers: ixdocs prints the files of an index database, ixlex its
+// words.  Both only read.
+#pragma once
+
+#include <string>
+
+#include "index/db/database.h"
+
+// One ixdocs line (80 characters, no line end) for a file key and its record
+// in line style 0, 1 or 2.
+std::string docs_line(const std::string& file_key, const file_record& record, int style);
+
+// The line style of a "/L" number: its low 8 bits, 1 or 2, anything else 0.
+int docs_style(long number);
+
+// The programs; they return the exit status.
+int ixdocs_main(int argc, const char* const* argv);
+int ixlex_main(int argc, const char* const* argv);
