@@ -164,8 +164,17 @@ int compare_dates(const dos_date_time& a, const dos_date_time& b);
 // The message for a code: -1 the last DOS error's text, 1..4 the table
 // above, anything else "Unspecified Ixd error.".
 const char* ixseek_error_text(int code);
+// The program's own table: the text of codes 1..4, null for any other.
+const char* ixseek_own_error_text(int code);
 // Shows the error box for a code and waits for a key.
 void ix_error_box(int code);
 
-// ---- the main loop --------------------------------------------------------
-void main_loop();
+// ---- start-up and the main loop ---------------------------------------------
+// The whole program: command line, start-up, main loop, end.  Returns the
+// exit status.
+int ixseek_main(int argc, char** argv);
+// Runs the FILES screen until Exit or Alt+X.  Returns 0, or 1 when the
+// program must end at once with status 1 (no index could be kept open).
+int main_loop();
+// Restores the terminal when the keyed index library ends the program.
+void install_fatal_hook();

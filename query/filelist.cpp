@@ -1,0 +1,300 @@
+// The open index, the file list the query and the limits select, and the
+// lines that show it.  The list holds ordinals in the key order of the file
+// index; the current file index entry is a cursor that moves from where it
+// stands with index_next and index_prev, never by a search from the start.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "index/build/namepattern.h"
+#include "index/db/database.h"
+#include "platform/dos/error.h"
+#include "platform/dos/file.h"
+#include "platform/dos/path.h"
+#include "query/ixseek.h"
+#include "query/query.h"
+#include "recfile/recfile.h"
+#include "screen/prompt.h"
+#include "screen/screen.h"
+
+ixseek_state ix;
+
+namespace {
+
+std::string kept_name;  // name of the index open now
+
+// Moves the file index cursor to the entry with the given ordinal, stepping
+// from the entry it holds.  0, or -1 when the index has no such entry.
+int move_file_cursor(long ordinal) {
+  index_entry e;
+  long at;
+  if (ix.file_cursor_ordinal >= 0) {
+    e = ix.file_cursor;
+    if (index_find(e, ix.db.files) != 1) return -1;
+    at = ix.file_cursor_ordinal;
+  } else {
+    if (index_first(e, ix.db.files) != 1) return -1;
+    at = 0;
+  }
+  while (at < ordinal) {
+    if (index_next(e, ix.db.files) != 1) break;
+    ++at;
+  }
+  while (at > ordinal) {
+    if (index_prev(e, ix.db.files) != 1) break;
+    --at;
+  }
+  ix.file_cursor = e;
+  ix.file_cursor_ordinal = at;
+  return at == ordinal ? 0 : -1;
+}
+
+// The name and extension (with its dot) of a file key.
+dos::path_parts key_parts(const char* key) { return dos::split_path(file_key_path(key)); }
+
+}  // namespace
+
+bool limit_mask_all_ones() {
+  return std::all_of(ix.limit_mask.begin(), ix.limit_mask.end(), [](std::uint8_t b) { return b == 0xFF; });
+}
+
+const std::string& index_name() { return kept_name; }
+
+int open_index(const char* name) {
+  std::string base = index_base_name(name ? name : "");
+  if (base.empty()) return -1;
+  if (ix.db.is_open) close_database(ix.db);
+  if (open_database_read(base, ix.db) != db_ok) return -1;
+  ix.flags = ix.db.word_header.flags;
+  ix.set_size = ix.db.word_header.set_size;
+  ix.word_count = static_cast<long>(ix.db.word_header.word_count);
+  ix.file_count = static_cast<long>(ix.db.file_header.file_count & 0xFFFF);
+  if (ix.set_size == 0) {
+    // Sets of no bytes cannot hold a file: not a database we can search.
+    close_database(ix.db);
+    return -1;
+  }
+  kept_name = base;
+  ix.selected = ix.file_count;
+  ix.file_cursor_ordinal = -1;
+  return 0;
+}
+
+void close_index() {
+  if (ix.db.is_open) close_database(ix.db);
+  ix.file_cursor_ordinal = -1;
+}
+
+int allocate_query_state() {
+  release_query_state();
+  try {
+    std::size_t n = ix.set_size;
+    ix.word_sets.assign(static_cast<std::size_t>(query_max_words) * n, 0);
+    ix.result_set.assign(n, 0xFF);
+    ix.limit_mask.assign(n, 0xFF);
+    ix.scratch_set.assign(n, 0);
+    ix.packed_buffer.assign(packed_max_size(n), 0);
+    for (auto& h : ix.history) h.set.reserve(n);
+  } catch (const std::bad_alloc&) {
+    release_query_state();
+    return -1;
+  }
+  clear_history();
+  return 0;
+}
+
+void release_query_state() {
+  ix.word_sets = {};
+  ix.result_set = {};
+  ix.limit_mask = {};
+  ix.scratch_set = {};
+  ix.packed_buffer = {};
+  for (auto& h : ix.history) h.set = {};
+  ix.history_count = ix.history_next = ix.history_current = 0;
+}
+
+int setup_file_list() {
+  std::uint8_t header[file_header_size];
+  if (dos::read_at(ix.db.fdt, 0, header, sizeof header) <= 0) {
+    ix_error_box(ix_err_database);
+    return -1;
+  }
+  ix.file_count = static_cast<long>(decode_file_header(header).file_count & 0xFFFF);
+  try {
+    ix.file_list.assign(static_cast<std::size_t>(ix.file_count), 0);
+  } catch (const std::bad_alloc&) {
+    ix_error_box(ix_err_memory);
+    return -1;
+  }
+  for (long i = 0; i < ix.file_count; ++i) ix.file_list[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(i);
+  ix.selected = ix.file_count;
+  ix.file_cursor_ordinal = -1;
+  if (index_first(ix.file_cursor, ix.db.files) == 1) ix.file_cursor_ordinal = 0;
+  ix.cursor = 0;
+  ix.top = 0;
+  return 0;
+}
+
+void release_file_list() {
+  ix.file_list = {};
+  ix.selected = 0;
+}
+
+void refresh_file_list(const std::uint8_t* set) {
+  long count = 0;
+  long capacity = static_cast<long>(ix.file_list.size());
+  long files = static_cast<long>(ix.set_size) * 8;
+  index_entry e;
+  long ordinal = 0;
+  for (int r = index_first(e, ix.db.files); r == 1 && count < capacity;
+       r = index_next(e, ix.db.files), ++ordinal) {
+    long n = entry_file_number(e);
+    if (e.record_position < file_header_size || n >= files || !set_has(set, n)) continue;
+    if (!filespec_match(ix.filespec, e.key)) continue;
+    std::uint8_t stamp[4];
+    if (dos::read_at(ix.db.fdt, e.record_position, stamp, sizeof stamp) != 4) continue;
+    dos_date_time t;
+    t.time = static_cast<std::uint16_t>(stamp[0] | (stamp[1] << 8));
+    t.date = static_cast<std::uint16_t>(stamp[2] | (stamp[3] << 8));
+    if (compare_dates(ix.earliest, t) > 0 || compare_dates(ix.latest, t) < 0) continue;
+    ix.file_list[static_cast<std::size_t>(count++)] = static_cast<std::uint16_t>(ordinal);
+  }
+  ix.selected = count;
+  show_status_line();
+}
+
+int seek_cursor_entry() {
+  if (ix.selected <= 0 || ix.cursor < 0 || ix.cursor >= ix.selected) return -1;
+  return move_file_cursor(ix.file_list[static_cast<std::size_t>(ix.cursor)]);
+}
+
+std::string entry_path(const index_entry& entry) { return file_key_host_path(entry.key); }
+
+int format_list_line(char* buffer) {
+  dos::path_parts parts = key_parts(ix.file_cursor.key);
+  std::uint8_t raw[file_record_size];
+  dos::set_last_error(0);
+  long got = dos::read_at(ix.db.fdt, ix.file_cursor.record_position, raw, sizeof raw);
+  if (got != file_record_size) {
+    // The row shows the file's name alone.
+    std::snprintf(buffer, 128, "%-80.80s", (parts.name + parts.ext).c_str());
+    ix_error_box(got < 0 ? -1 : ix_err_database);
+    return -1;
+  }
+  file_record rec = decode_file_record(raw);
+  char desc[description_size + 1];
+  std::memcpy(desc, rec.description, description_size);
+  desc[description_size] = 0;
+
+  char line[256];
+  switch (ixseek_params().description_style) {
+    case 1:
+      std::snprintf(line, sizeof line, "%-12s   %-65.65s", (parts.name + parts.ext).c_str(), desc);
+      break;
+    case 2:
+      std::snprintf(line, sizeof line, "%s", desc);
+      break;
+    default: {
+      unsigned hour = rec.file_time >> 11;
+      unsigned minute = (rec.file_time >> 5) & 0x3F;
+      char ampm = 'a';
+      if (hour > 12) {
+        hour -= 12;
+        ampm = 'p';
+      }
+      std::string ext = parts.ext.empty() ? "" : parts.ext.substr(1);
+      std::snprintf(line, sizeof line, "%-8s %-3s%8ld  %02u-%02u-%02u  %2u:%02u%c  %-40.40s",
+                    parts.name.c_str(), ext.c_str(), static_cast<long>(rec.file_size),
+                    static_cast<unsigned>((rec.file_date >> 5) & 0x0F),
+                    static_cast<unsigned>(rec.file_date & 0x1F),
+                    static_cast<unsigned>((rec.file_date >> 9) + 80), hour, minute, ampm, desc);
+      break;
+    }
+  }
+  // A full row, so that nothing of an earlier line stays visible.
+  std::snprintf(buffer, 128, "%-80.80s", line);
+  return 0;
+}
+
+void draw_file_list() {
+  int row = 0;
+  if (ix.selected > 0 && ix.top < ix.selected) {
+    // Back from where the cursor stands to the entry at top, then forward.
+    long top_ordinal = ix.file_list[static_cast<std::size_t>(std::max(0L, ix.top))];
+    bool ok = move_file_cursor(std::min(ix.file_cursor_ordinal < 0 ? 0 : ix.file_cursor_ordinal,
+                                        top_ordinal)) == 0;
+    for (; ok && row < ix.list_rows && ix.top + row < ix.selected; ++row) {
+      long pos = ix.top + row;
+      if (move_file_cursor(ix.file_list[static_cast<std::size_t>(pos)]) < 0) break;
+      char line[128];
+      format_list_line(line);
+      put_text(1 + row, 0, line, pos == ix.cursor ? active_colour() : normal_colour());
+    }
+  }
+  for (; row < ix.list_rows; ++row) put_row_attr(1 + row, "", normal_colour());
+}
+
+void show_status_line() {
+  char line[160];
+  std::snprintf(line, sizeof line, "%-37s%6ld Words  %6ld Files  %6ld Selected", kept_name.c_str(),
+                ix.word_count, ix.file_count, ix.selected);
+  line[80] = 0;
+  put_text(ix.status_row, 0, line, inverse_colour());
+}
+
+void show_files_prompt() {
+  static const char arrows[] = "\x01\x18\x01/\x01\x19";
+  std::string menu;
+  bool with_clear = query_active() || !limit_mask_all_ones() || std::strcmp(ix.filespec, "*.*") != 0 ||
+                    ix.dates_set;
+  if (with_clear) {
+    menu = std::string(" ") + arrows +
+           "\x01/\x01PgUp\x01/\x01PgDn\x01 Select   \x01""C\x01lear   \x01L\x01imit   \x01O\x01pen   "
+           "\x01Q\x01uery   \x01S\x01""etup   \x01""Enter\x01 VIEW   E\x01x\x01it";
+  } else {
+    menu = std::string(arrows) +
+           "\x01/\x01PgUp\x01/\x01PgDn\x01 Select    \x01L\x01imit    \x01O\x01pen    \x01Q\x01uery    "
+           "\x01S\x01""etup    \x01""Enter\x01 VIEW    E\x01x\x01it";
+  }
+  show_prompt("FILES:", inverse_colour(), "", menu.c_str(), place_centred);
+}
+
+void redraw_all() {
+  draw_file_list();
+  show_status_line();
+  show_files_prompt();
+}
+
+int filespec_match(const char* filespec, const char* file_key) {
+  std::string key = file_key ? file_key : "";
+  std::size_t semi = key.find(';');
+  if (semi != std::string::npos) key.resize(semi);
+  // Drive and directory of the filespec take no part.
+  dos::path_parts pat = dos::split_path(filespec ? filespec : "");
+  return name_pattern_match(pat.name + pat.ext, key) ? 1 : 0;
+}
+
+int compare_dates(const dos_date_time& a, const dos_date_time& b) {
+  unsigned ya = a.date >> 9, yb = b.date >> 9;
+  if (ya != yb) return ya < yb ? -1 : 1;
+  unsigned ma = (a.date >> 5) & 0x0F, mb = (b.date >> 5) & 0x0F;
+  if (ma != mb) return ma < mb ? -1 : 1;
+  unsigned da = a.date & 0x1F, db = b.date & 0x1F;
+  if (da != db) return da < db ? -1 : 1;
+  return 0;
+}
+
+const char* ixseek_own_error_text(int code) {
+  switch (code) {
+    case ix_err_memory: return "Not enough memory to do that.";
+    case ix_err_database: return "Not a valid Ixd database.";
+    case ix_err_printer: return "Printer not ready.";
+    case ix_err_no_index: return "Index not found.";
+    default: return nullptr;
+  }
+}
+
+const char* ixseek_error_text(int code) { return error_box_text(code); }
+
+void ix_error_box(int code) { error_box(code); }

@@ -1,0 +1,436 @@
+// Phrase and proximity matching.  The word index knows only which files hold
+// a word, so linked words (a phrase, or a proximity mark) are confirmed by
+// reading each candidate file again in chunks and looking for the words in
+// the required arrangement.  The same primitives find and mark the query's
+// words in the viewer's text.
+#include "query/phrase.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "platform/dos/error.h"
+#include "platform/dos/file.h"
+#include "platform/pc/frontend.h"
+#include "query/ixseek.h"
+#include "recfile/recfile.h"
+#include "screen/prompt.h"
+#include "screen/screen.h"
+
+namespace {
+
+constexpr long scan_first_size = 32767;
+constexpr long scan_min_size = 512;
+
+long current_scan_size = scan_first_size;  // halved sizes persist for the run
+std::unique_ptr<char[]> scan_buffer;       // scan size + scan_spare, per verification
+
+bool progress_pending = false;  // the next scan shows its progress message
+int phrase_mark = 0;            // scan_phrase, find_phrase or phrase_at runs
+int proximity_mark = 0;         // near_word or scan_proximity runs
+
+struct mark_guard {
+  int& mark;
+  int saved;
+  explicit mark_guard(int& m) : mark(m), saved(m) { mark = 1; }
+  ~mark_guard() { mark = saved; }
+};
+
+bool wc(char c) { return is_word_char(static_cast<unsigned char>(c)); }
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+int link_of(int j) {
+  if (j < 0 || j >= static_cast<int>(std::size(ix.links))) return 0;
+  return ix.links[j];
+}
+
+const char* word_text(int w) {
+  return (w >= 0 && w < ix.query_words && ix.words[w]) ? ix.words[w] : "";
+}
+
+// True when query word w belongs to a phrase.
+bool in_phrase(int w) { return link_of(w) == -1 || link_of(w + 1) == -1; }
+
+void show_progress(const std::string& text) {
+  if (!progress_pending) return;
+  progress_pending = false;
+  show_prompt_line("Query:", inverse_colour(), text.c_str());
+  pc::present();
+}
+
+// Takes the scan buffer: the scan size, halved while memory is short; a
+// size of 512 or less counts as no memory.
+bool obtain_scan_buffer() {
+  for (;;) {
+    scan_buffer.reset(new (std::nothrow) char[static_cast<std::size_t>(current_scan_size) + scan_spare]);
+    if (scan_buffer || current_scan_size <= scan_min_size) break;
+    current_scan_size /= 2;
+  }
+  if (!scan_buffer || current_scan_size <= scan_min_size) {
+    scan_buffer.reset();
+    return false;
+  }
+  return true;
+}
+
+// The start of the count-th word from the end of the chunk (stops at 0).
+long overlap_start(const char* buf, long n, int count) {
+  long p = n;
+  for (int i = 0; i < count && p > 0; ++i) p = prev_word_start(buf, p, 0);
+  return p;
+}
+
+// Reads the next chunk of a pass.  Returns the bytes read (0 at the end,
+// -1 on a failed read); *more tells whether further chunks follow and
+// *limit is the end of the text the matchers may use in this chunk.
+long read_chunk(int handle, char* buf, int overlap, bool* more, long* limit) {
+  long n = dos::read(handle, buf, static_cast<std::size_t>(current_scan_size));
+  *more = false;
+  if (n <= 0) return n;
+  buf[n] = 0;
+  *limit = n;
+  if (n == current_scan_size) {
+    long back = overlap_start(buf, n, overlap);
+    if (back > 0) {
+      if (dos::seek(handle, -(n - back), dos::seek_from::current) < 0) return -1;
+      *more = true;
+      // A word cut by the chunk's end is seen whole in the next chunk, which
+      // starts with the last words of this one again.
+      if (wc(buf[n - 1])) *limit = prev_word_start(buf, n, 0);
+    }
+  }
+  return n;
+}
+
+// Both forward and backward partner search of one proximity pair.
+bool pair_near(char* buf, long end, long a, int d, const char* partner) {
+  long q = a;
+  for (int t = 0; t < d && q > 0; ++t) {
+    q = prev_word_start(buf, q, 0);
+    if (word_at(partner, buf, q, end)) return true;
+  }
+  q = a;
+  for (int t = 0; t < d && q < end; ++t) {
+    q = next_word_start(buf, q, end);
+    if (word_at(partner, buf, q, end)) return true;
+  }
+  return false;
+}
+
+// Matches the phrase run k..e with its anchor at a; lo is how far back the
+// backward match may go.  True when the run and the proximity links at its
+// two ends hold.
+bool phrase_run_at(const text_region& r, long lo, int k, int e, int anchor, long a) {
+  char* buf = r.buf;
+  long q = a;
+  for (int i = anchor - 1; i >= k; --i) {
+    if (q <= lo) return false;
+    q = prev_word_start(buf, q, lo);
+    if (!word_at(word_text(i), buf, q, r.end)) return false;
+  }
+  if (k > 0 && link_of(k) > 0) {
+    text_region back{buf, lo, r.end};
+    if (!near_word(back, q, link_of(k), k - 1)) return false;
+  }
+  q = a;
+  for (int i = anchor + 1; i <= e; ++i) {
+    q = next_word_start(buf, q, r.end);
+    if (q >= r.end || !word_at(word_text(i), buf, q, r.end)) return false;
+  }
+  if (link_of(e + 1) > 0) {
+    text_region fwd{buf, lo, r.end};
+    if (!near_word(fwd, q, link_of(e + 1), e + 1)) return false;
+  }
+  return true;
+}
+
+// The last word of the phrase run starting at k.
+int phrase_run_end(int k) {
+  int e = k;
+  while (link_of(e + 1) == -1) ++e;
+  return std::max(e, k + 1);
+}
+
+// The anchor of a phrase run: its longest word but the last.
+int phrase_anchor(int k, int e) {
+  int anchor = k;
+  std::size_t best = std::strlen(word_text(k));
+  for (int i = k + 1; i < e; ++i) {
+    std::size_t len = std::strlen(word_text(i));
+    if (len > best) {
+      best = len;
+      anchor = i;
+    }
+  }
+  return anchor;
+}
+
+}  // namespace
+
+long scan_size() { return current_scan_size; }
+void set_scan_size(long size) { current_scan_size = size; }
+
+long prev_word_start(const char* text, long p, long lo) {
+  while (p > lo && !wc(text[p - 1])) --p;
+  while (p > lo && wc(text[p - 1])) --p;
+  return p;
+}
+
+long next_word_start(const char* text, long p, long hi) {
+  while (p < hi && wc(text[p])) ++p;
+  while (p < hi && !wc(text[p])) ++p;
+  return p;
+}
+
+int word_at(const char* w, const char* text, long p, long end) {
+  if (p >= end) return 0;
+  std::size_t len = std::strlen(w);
+  if (len == 1 && w[0] == '*') return wc(text[p]) ? 1 : 0;
+  bool prefix = len > 0 && w[len - 1] == '*';
+  if (prefix) --len;
+  if (p + static_cast<long>(len) > end) return 0;
+  for (std::size_t i = 0; i < len; ++i)
+    if (lower(text[p + static_cast<long>(i)]) != lower(w[i])) return 0;
+  if (prefix) return 1;
+  return wc(text[p + static_cast<long>(len)]) ? 0 : 1;
+}
+
+long find_word(const char* word, const text_region& r) {
+  char pat[query_text_max + 2];
+  std::size_t m = 0;
+  for (const char* s = word; *s && m < sizeof pat - 1; ++s) pat[m++] = lower(*s);
+  pat[m] = 0;
+  bool prefix = m > 0 && pat[m - 1] == '*';
+  if (prefix) pat[--m] = 0;
+  char* buf = r.buf;
+
+  if (m == 0) {
+    // A lone '*' stands for any word: the next word start in the region.
+    for (long p = r.start; p < r.end; ++p)
+      if (wc(buf[p]) && (p == r.start || !wc(buf[p - 1]))) return p;
+    return -1;
+  }
+
+  std::size_t shift[256];
+  std::fill(std::begin(shift), std::end(shift), m + 1);
+  for (std::size_t i = 0; i < m; ++i) shift[static_cast<unsigned char>(pat[i])] = m - i;
+
+  // The sentinel: a copy of the pattern after the region ends every search
+  // in a match, so the inner loop needs no end test.
+  char saved[query_text_max + 2];
+  std::memcpy(saved, buf + r.end, m + 1);
+  std::memcpy(buf + r.end, pat, m);
+  buf[r.end + static_cast<long>(m)] = 0;
+
+  long result = -1;
+  long p = r.start;
+  for (;;) {
+    std::size_t i = 0;
+    while (i < m && pat[i] == lower(buf[p + static_cast<long>(i)])) ++i;
+    if (i == m) {
+      long after = p + static_cast<long>(m);
+      if (after > r.end) break;
+      char next = after == r.end ? saved[0] : buf[after];
+      if ((p == r.start || !wc(buf[p - 1])) && (prefix || !wc(next))) {
+        result = p;
+        break;
+      }
+      ++p;
+      continue;
+    }
+    p += static_cast<long>(shift[static_cast<unsigned char>(lower(buf[p + static_cast<long>(m)]))]);
+  }
+  std::memcpy(buf + r.end, saved, m + 1);
+  return result;
+}
+
+int near_word(const text_region& r, long p, int d, int w) {
+  mark_guard guard(proximity_mark);
+  const char* word = word_text(w);
+  auto accept = [&](long q) {
+    if (!word_at(word, r.buf, q, r.end)) return false;
+    if (in_phrase(w) && !phrase_mark) return phrase_at(r, q, w) != 0;
+    return true;
+  };
+  long q = p;
+  for (int i = 0; i < d; ++i) {
+    q = prev_word_start(r.buf, q, r.start);
+    if (accept(q)) return 1;
+  }
+  q = p;
+  for (int i = 0; i < d; ++i) {
+    q = next_word_start(r.buf, q, r.end);
+    if (accept(q)) return 1;
+  }
+  return 0;
+}
+
+int phrase_at(const text_region& r, long p, int w) {
+  mark_guard guard(phrase_mark);
+  int f = w;
+  while (f > 0 && link_of(f) == -1) --f;
+  int l = w;
+  while (l + 1 < ix.query_words && link_of(l + 1) == -1) ++l;
+
+  long q = p;
+  for (int i = w - 1; i >= f; --i) {
+    if (q <= r.start) return 0;
+    q = prev_word_start(r.buf, q, r.start);
+    if (!word_at(word_text(i), r.buf, q, r.end)) return 0;
+  }
+  if (f > 0 && link_of(f) > 0 && !proximity_mark) {
+    if (!near_word(r, q, link_of(f), f - 1)) return 0;
+  }
+  q = p;
+  for (int i = w + 1; i <= l; ++i) {
+    q = next_word_start(r.buf, q, r.end);
+    if (!word_at(word_text(i), r.buf, q, r.end)) return 0;
+  }
+  if (link_of(l + 1) > 0 && !proximity_mark) {
+    if (!near_word(r, q, link_of(l + 1), l + 1)) return 0;
+  }
+  return l - w + 2;
+}
+
+int find_phrase(int k, const text_region& r) {
+  mark_guard guard(phrase_mark);
+  int e = phrase_run_end(k);
+  int anchor = phrase_anchor(k, e);
+  long p = r.start;
+  while (p < r.end) {
+    text_region from{r.buf, p, r.end};
+    long a = find_word(word_text(anchor), from);
+    if (a < 0) break;
+    if (phrase_run_at(r, 0, k, e, anchor, a)) return 0;
+    p = a + 1;
+  }
+  return -1;
+}
+
+int scan_phrase(int handle, int k) {
+  mark_guard guard(phrase_mark);
+  int e = phrase_run_end(k);
+  std::string msg = "Processing phrase:";
+  for (int i = k; i <= e; ++i) msg += std::string(" ") + word_text(i);
+  show_progress(msg);
+
+  int anchor = phrase_anchor(k, e);
+  int overlap = 2 + std::max({e - k, k > 0 ? link_of(k) : 0, link_of(e + 1)});
+  if (!scan_buffer && !obtain_scan_buffer()) return 0;
+  char* buf = scan_buffer.get();
+  for (;;) {
+    bool more = false;
+    long limit = 0;
+    long n = read_chunk(handle, buf, overlap, &more, &limit);
+    if (n <= 0) return 0;
+    text_region chunk{buf, 0, limit};
+    long p = 0;
+    while (p < limit) {
+      text_region from{buf, p, limit};
+      long a = find_word(word_text(anchor), from);
+      if (a < 0) break;
+      if (phrase_run_at(chunk, 0, k, e, anchor, a)) return 1;
+      p = a + 1;
+    }
+    if (!more) return 0;
+  }
+}
+
+int scan_proximity(int handle, int k) {
+  mark_guard guard(proximity_mark);
+  int e = k;
+  while (link_of(e + 1) > 0) ++e;
+  if (e == k) return 1;
+  std::string msg = std::string("Processing proximity: ") + word_text(k);
+  int largest = 0;
+  for (int j = k + 1; j <= e; ++j) {
+    msg += "." + std::to_string(link_of(j)) + "." + word_text(j);
+    largest = std::max(largest, link_of(j));
+  }
+  show_progress(msg);
+
+  int overlap = 2 + largest;
+  if (!scan_buffer && !obtain_scan_buffer()) return 0;
+  char* buf = scan_buffer.get();
+  for (;;) {
+    bool more = false;
+    long limit = 0;
+    long n = read_chunk(handle, buf, overlap, &more, &limit);
+    if (n <= 0) return 0;
+    bool all = true;
+    for (int i = k; i < e && all; ++i) {
+      int d = link_of(i + 1);
+      const char* a_word = word_text(i);
+      const char* b_word = word_text(i + 1);
+      bool second = std::strlen(b_word) >= std::strlen(a_word);
+      const char* searched = second ? b_word : a_word;
+      const char* partner = second ? a_word : b_word;
+      bool found = false;
+      long p = 0;
+      while (p < limit) {
+        text_region from{buf, p, limit};
+        long a = find_word(searched, from);
+        if (a < 0) break;
+        if (pair_near(buf, limit, a, d, partner)) {
+          found = true;
+          break;
+        }
+        p = a + 1;
+      }
+      all = found;
+    }
+    if (all) return 1;
+    if (!more) return 0;
+  }
+}
+
+int scan_file_chain(int handle, int k) {
+  int found = 1;
+  for (;;) {
+    if (dos::seek(handle, 0, dos::seek_from::start) < 0) {
+      found = 0;
+      break;
+    }
+    if (link_of(k + 1) == -1) {
+      found = scan_phrase(handle, k);
+      if (found)
+        while (link_of(k + 1) == -1) ++k;
+    } else if (link_of(k + 1) > 0) {
+      found = scan_proximity(handle, k);
+      if (found)
+        while (link_of(k + 1) > 0) ++k;
+    }
+    if (found && link_of(k + 1) != 0) {
+      progress_pending = true;
+      continue;
+    }
+    break;
+  }
+  dos::close(handle);
+  return found;
+}
+
+int verify_chain(int k, std::uint8_t* set) {
+  if (!obtain_scan_buffer()) {
+    ix_error_box(ix_err_memory);
+    return -1;
+  }
+  progress_pending = true;
+
+  index_entry e;
+  long files = static_cast<long>(ix.set_size) * 8;
+  for (int r = index_first(e, ix.db.files); r == 1; r = index_next(e, ix.db.files)) {
+    long n = entry_file_number(e);
+    if (e.record_position < file_header_size || n < 0 || n >= files || !set_has(set, n)) continue;
+    int h = dos::open(entry_path(e), dos::open_mode::read);
+    if (h < 0) {
+      ix_error_box(-1);
+      continue;
+    }
+    if (!scan_file_chain(h, k)) set_remove(set, n);
+  }
+  scan_buffer.reset();
+  return 0;
+}
