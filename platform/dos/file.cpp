@@ -63,22 +63,18 @@ long host_write_all(int h, const void* buf, std::size_t count, int& err) {
   return static_cast<long>(done);
 }
 
-// Host read until count bytes or the end of the file.
+// One host read, as DOS does it: a regular file gives count bytes or what
+// is left before its end; a pipe or terminal gives what it has.
 long host_read_all(int h, void* buf, std::size_t count, int& err) {
-  char* p = static_cast<char*>(buf);
-  std::size_t done = 0;
   err = 0;
-  while (done < count) {
-    ssize_t n = ::read(h, p + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
+  for (;;) {
+    ssize_t n = ::read(h, buf, count);
+    if (n >= 0) return static_cast<long>(n);
+    if (errno != EINTR) {
       err = errno;
-      break;
+      return 0;
     }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
   }
-  return static_cast<long>(done);
 }
 
 // Puts the host offset back at the logical position and empties the buffer.
@@ -116,11 +112,8 @@ int settle(int h) {
 }  // namespace
 
 bool plain_io() {
-  static const bool plain = [] {
-    const char* v = std::getenv("CORVEL_PLAIN_IO");
-    return v && std::strcmp(v, "1") == 0;
-  }();
-  return plain;
+  const char* v = std::getenv("CORVEL_PLAIN_IO");
+  return v && std::strcmp(v, "1") == 0;
 }
 
 int open(const std::string& path, open_mode mode) {
@@ -372,7 +365,7 @@ int read_whole_file(const std::string& path, std::string& out) {
       ::close(h);
       return -1;
     }
-    if (n < static_cast<long>(sizeof chunk)) break;
+    if (n == 0) break;
   }
   ::close(h);
   return 0;
