@@ -461,9 +461,32 @@ int index_last(index_entry& entry, index_handle& h) {
   return index_prev(entry, h);
 }
 
+namespace {
+
+// The key of the current entry, when the cursor stands on one ("" otherwise).
+// A walk step must move strictly past it; a step that does not can only
+// come from a damaged file (a node reached twice), and stopping it there
+// keeps every walk finite.
+bool current_key(index_handle& h, const std::uint8_t* n, char out[index_max_key + 1]) {
+  int off = h.path[h.level].offset;
+  if (off < 0 || off >= used(n)) return false;
+  std::strcpy(out, entry_key(n, off));
+  return true;
+}
+
+void check_order(index_handle& h, bool had, const char* before, const std::uint8_t* n, bool forward) {
+  if (!had) return;
+  int c = std::strcmp(entry_key(n, h.path[h.level].offset), before);
+  if (forward ? c <= 0 : c >= 0) fatal(index_msg_read, h.path[h.level].position);
+}
+
+}  // namespace
+
 int index_next(index_entry& entry, index_handle& h) {
   int level = h.level;
   std::uint8_t* n = cursor_node(h);
+  char before[index_max_key + 1];
+  bool had = current_key(h, n, before);
   int off = h.path[level].offset;
   std::int32_t sub = off == -1 ? first_child(n) : off >= used(n) ? -1 : entry_child(n, off);
   while (sub != -1) {
@@ -488,6 +511,7 @@ int index_next(index_entry& entry, index_handle& h) {
     n = fetch(h, level, h.path[level].position);
   }
   h.level = level;
+  check_order(h, had, before, n, true);
   copy_out(n, h.path[level].offset, entry);
   return 1;
 }
@@ -495,6 +519,8 @@ int index_next(index_entry& entry, index_handle& h) {
 int index_prev(index_entry& entry, index_handle& h) {
   int level = h.level;
   std::uint8_t* n = cursor_node(h);
+  char before[index_max_key + 1];
+  bool had = current_key(h, n, before);
   int off = h.path[level].offset;
   off = off > 0 ? last_before(n, off) : -1;
   h.path[level].offset = static_cast<std::int16_t>(off);
@@ -519,6 +545,7 @@ int index_prev(index_entry& entry, index_handle& h) {
     n = fetch(h, level, h.path[level].position);
   }
   h.level = level;
+  check_order(h, had, before, n, false);
   copy_out(n, h.path[level].offset, entry);
   return 1;
 }

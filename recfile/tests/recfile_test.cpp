@@ -507,3 +507,26 @@ TEST_F(Recfile, DeepTreeRefusesNinthLevel) {
   h.header[1028] = 1;
   index_close(h);
 }
+
+TEST_F(Recfile, NodeReachedTwiceStopsTheWalk) {
+  // Point the root's single child pointer of the second entry at the same
+  // node as the first child: every key of that node would come round again.
+  std::string path = file("dag.wix");
+  index_handle h;
+  index_create(path.c_str(), h);
+  for (int i = 0; i < 40; ++i) {
+    auto e = make(key_of(i, 60), i);
+    index_insert(e, h);
+  }
+  index_close(h);
+  auto b = bytes_of(path);
+  ASSERT_EQ(le16(b, 1028), 2);
+  std::int32_t first = le32(b, 6);
+  // Entry 0 of the root sits at offset 10: child(4) rp(4) key(61).  Entry 1
+  // starts at 10 + 69.
+  std::memcpy(&b[10 + 69], &first, 4);
+  write_bytes(path, b);
+  fatal_error err;
+  ASSERT_TRUE(walk_fails(path, err));
+  EXPECT_EQ(err.message, "ERROR WHILE READING FILE");
+}
