@@ -1,0 +1,742 @@
+#include "index/build/ixmake.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "index/build/journal.h"
+#include "index/build/namepattern.h"
+#include "index/build/rebuild.h"
+#include "index/build/stopwords.h"
+#include "index/build/wordhalf.h"
+#include "index/build/wordscan.h"
+#include "index/db/database.h"
+#include "platform/dos/commit.h"
+#include "platform/dos/file.h"
+#include "platform/dos/find.h"
+#include "platform/dos/options.h"
+#include "platform/dos/path.h"
+#include "platform/dos/stamp.h"
+#include "recfile/recfile.h"
+
+namespace {
+
+constexpr int max_files = 32767;
+constexpr int max_word_chars = 39;
+// A checkpoint (a fresh copy of the keyed index files in the journal) is
+// taken when the records since the last one grow beyond this.
+constexpr long journal_limit = 64L * 1024 * 1024;
+
+// Ends the run through the finish sequence with this status.
+struct run_end {
+  int status;
+};
+
+// Word -> position of its file set, for words already looked up in this
+// run (the positions only change when the word files are rebuilt).
+class word_positions {
+ public:
+  const std::int32_t* find(const char* w, int len) const {
+    auto it = map_.find(std::string_view(w, static_cast<std::size_t>(len)));
+    return it == map_.end() ? nullptr : &it->second;
+  }
+  void add(const char* w, int len, std::int32_t pos) {
+    std::size_t n = static_cast<std::size_t>(len);
+    if (chunks_.empty() || used_ + n > chunk_size) {
+      chunks_.push_back(std::make_unique<char[]>(chunk_size));
+      used_ = 0;
+    }
+    char* p = chunks_.back().get() + used_;
+    std::memcpy(p, w, n);
+    used_ += n;
+    map_.emplace(std::string_view(p, n), pos);
+  }
+  void clear() {
+    map_.clear();
+    chunks_.clear();
+    used_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t chunk_size = 1 << 16;
+  std::unordered_map<std::string_view, std::int32_t> map_;
+  std::vector<std::unique_ptr<char[]>> chunks_;
+  std::size_t used_ = 0;
+};
+
+struct run_state {
+  // Options.
+  std::string name;
+  std::int32_t description_offset = 0;
+  bool have_capacity = false;
+  long capacity_request = 0;
+  std::string word_chars = default_word_chars;
+  bool compress = false;
+  bool statistics = false;
+
+  bool interrupted = false;
+  int files_processed = 0;  // 16-bit counter
+  scan_counter counter;
+  std::time_t start_time = 0;
+  std::vector<std::string> exclusions;
+
+  word_half w;
+  file_data_header fh;
+  index_handle fix;
+  bool fix_open = false;
+  int fdt = -1;
+  bool word_open = false;  // both word files opened or created
+  unsigned created = 0;    // files this run created (journal flags)
+
+  scan_buffer scan;
+  bool word_table[256] = {};
+  stop_words stops;
+  bool stops_loaded = false;
+
+  build_journal journal;
+  word_positions positions;
+  journal_commit commit;  // the file being scanned
+};
+
+run_state* g = nullptr;
+
+// ---- output --------------------------------------------------------------
+
+std::string display_name(const std::string& path) {
+  dos::path_parts p = dos::split_path(path);
+  return p.name + p.ext;
+}
+
+void skipping(const std::string& path, const char* why) {
+  std::printf("Skipping: [%-12s] %s\n", display_name(path).c_str(), why);
+}
+
+void poll_break() {
+  if (!g->interrupted && dos::break_requested()) {
+    std::printf("\nUser requested indexing be stopped!  Cleaning up...\n");
+    std::fflush(stdout);
+    g->interrupted = true;
+  }
+}
+
+[[noreturn]] void end_run(int status) { throw run_end{status}; }
+
+void usage() {
+  std::printf("\n%s %s\n\n", index_product, maker_notice);
+  std::printf("Usage:   ixmake indexname [@]file1 [file2...] [/Fdddd] [/Odddd] [/Waaaa] [/C]\n\n");
+  std::printf("Options: @       Indictates a file which contains a LIST of files to index.\n");
+  std::printf(
+      "         /Fdddd  Gives an indication of the number of FILES to be indexed.\n"
+      "                 This does not have to be exact, but will result in more\n"
+      "                 efficient indexing.\n");
+  std::printf(
+      "         /Odddd  Specifies an OFFSET into the files being indexed where a\n"
+      "                 meaningful description of that file might be found.\n");
+  std::printf(
+      "         /Waaaa  Describes the characters that comprise a WORD.  A dash\n"
+      "                 character  -  can be used to indicate a range of letters.\n");
+  std::printf(
+      "         /C      Compresses the database once all the files have been\n"
+      "                 indexed.  This will lead to saving of disk storage, but a\n"
+      "                 somewhat slower reindexing of files.\n");
+  std::printf("\nExample: ixmake mysource *.c /F300 /O20 /Wa-zA-Z0-9_\n\n");
+  std::printf(
+      "         Indexes all of the .c files in the current directory into the\n"
+      "         index mysource.  About 300 files are expected, a meaningful\n"
+      "         description of each file is found 20 characters into it, and\n"
+      "         the words are made of letters, digits and the underscore\n"
+      "         character.\n");
+}
+
+// ---- consistent points ---------------------------------------------------------
+
+long fdt_length() { return dos::file_length(g->fdt); }
+
+void write_headers_as_stored() {
+  run_state& s = *g;
+  if (s.w.wdt >= 0) {
+    word_data_header h = s.w.header;
+    long len = s.w.sets.length();
+    if (!(h.flags & flag_packed) && len >= word_header_size && h.set_size)
+      h.word_count = static_cast<std::uint32_t>((len - word_header_size) / h.set_size);
+    std::uint8_t b[word_header_size];
+    encode_word_header(h, b);
+    dos::write_at(s.w.wdt, 0, b, word_header_size);
+  }
+  if (s.fdt >= 0) {
+    file_data_header h = s.fh;
+    long len = fdt_length();
+    if (len >= file_header_size) h.file_count = static_cast<std::uint32_t>((len - file_header_size) / file_record_size);
+    std::uint8_t b[file_header_size];
+    encode_file_header(h, b);
+    dos::write_at(s.fdt, 0, b, file_header_size);
+  }
+}
+
+// Puts everything the run holds in memory on the disk: the changed sets,
+// the keyed index files' cached nodes and headers (closed and opened
+// again), and both data file headers matching their files.
+void make_consistent() {
+  run_state& s = *g;
+  if (s.w.wdt >= 0 && s.w.sets.flush() != 0) {
+    std::printf("Add word failed.\n");
+    end_run(1);
+  }
+  const std::string wix = db_file(s.name, ".wix"), fix = db_file(s.name, ".fix");
+  if (s.w.wix_open) {
+    index_close(s.w.wix);
+    index_open(wix.c_str(), s.w.wix, index_access::read_write);
+  }
+  if (s.fix_open) {
+    index_close(s.fix);
+    index_open(fix.c_str(), s.fix, index_access::read_write);
+  }
+  write_headers_as_stored();
+}
+
+// Before the first change of the database since the last consistent point.
+void ensure_journal() {
+  run_state& s = *g;
+  if (s.journal.active() && s.journal.record_bytes() < journal_limit) return;
+  make_consistent();
+  if (s.journal.checkpoint(s.w.sets.length(), fdt_length(), s.w.header.set_size) != 0) {
+    std::printf("Could not write the journal [%s%s].\n", s.name.c_str(), journal_ext);
+    end_run(1);
+  }
+}
+
+int rebuild(rebuild_kind kind) {
+  run_state& s = *g;
+  make_consistent();
+  s.positions.clear();
+  int rc = rebuild_word_files(s.w, kind, [&] { return s.journal.void_records(); });
+  return rc;
+}
+
+// ---- word scanning ---------------------------------------------------------
+
+void add_word_fast(char* w, int len, long n) {
+  run_state& s = *g;
+  std::int32_t pos;
+  if (const std::int32_t* known = s.positions.find(w, len)) {
+    pos = *known;
+  } else {
+    index_entry e;
+    std::memcpy(e.key, w, static_cast<std::size_t>(len) + 1);
+    if (index_find(e, s.w.wix) == 1) {
+      pos = e.record_position;
+    } else {
+      pos = static_cast<std::int32_t>(s.w.sets.length());
+      e.record_position = pos;
+      if (index_insert(e, s.w.wix) != 1) {
+        std::printf("Add key failed for word.\n");
+        end_run(1);
+      }
+      s.w.sets.append_empty();
+      s.commit.new_words.emplace_back(pos, std::string(w, static_cast<std::size_t>(len)));
+    }
+    s.positions.add(w, len, pos);
+  }
+  int r = s.w.sets.add_bit(pos, n);
+  if (r < 0) {
+    std::printf("Add word failed.\n");
+    end_run(1);
+  }
+  if (r == 1) s.commit.set_positions.push_back(pos);
+}
+
+// Every occurrence looked up, read and written, one set at a time.
+void add_word_plain(char* w, int len, long n) {
+  run_state& s = *g;
+  index_entry e;
+  std::memcpy(e.key, w, static_cast<std::size_t>(len) + 1);
+  std::uint8_t* set = s.w.set_buffer.data();
+  std::int32_t pos;
+  if (index_find(e, s.w.wix) == 1) {
+    pos = e.record_position;
+    if (s.w.sets.read_set(pos, set) != s.w.header.set_size) {
+      std::printf("Add word failed.\n");
+      end_run(1);
+    }
+  } else {
+    pos = static_cast<std::int32_t>(s.w.sets.length());
+    std::memset(set, 0, s.w.header.set_size);
+    e.record_position = pos;
+    if (index_insert(e, s.w.wix) != 1) {
+      std::printf("Add key failed for word.\n");
+      end_run(1);
+    }
+    s.commit.new_words.emplace_back(pos, std::string(w, static_cast<std::size_t>(len)));
+  }
+  bool was = set_has(set, n);
+  set_add(set, n);
+  if (s.w.sets.write_set(pos, set) != s.w.header.set_size) {
+    std::printf("Add word failed.\n");
+    end_run(1);
+  }
+  if (!was) s.commit.set_positions.push_back(pos);
+}
+
+void scan_file(int handle, long n) {
+  run_state& s = *g;
+  ++s.files_processed;
+  std::time_t t0 = std::time(nullptr);
+  std::uint32_t b0 = s.counter.bytes_processed;
+  int words = 0;
+  const bool fast = s.w.fast;
+  while (scan_read_block(s.scan, handle, s.word_table, s.counter) > 0) {
+    poll_break();
+    char* w = nullptr;
+    int len;
+    while ((len = scan_next_word(s.scan, s.word_table, &w)) > 0) {
+      lower_ascii(w, len);
+      if (!stop_words_contains(s.stops, w, static_cast<std::size_t>(len))) {
+        if (fast)
+          add_word_fast(w, len, n);
+        else
+          add_word_plain(w, len, n);
+        ++words;
+      }
+    }
+  }
+  poll_break();
+  // The file is complete in the journal before its result line appears.
+  if (s.journal.commit_file(s.commit) != 0) {
+    std::printf("Could not write the journal [%s%s].\n", s.name.c_str(), journal_ext);
+    end_run(1);
+  }
+  if (s.interrupted) return;
+  if (s.statistics) {
+    long len = s.w.sets.length();
+    long sets = len > word_header_size ? (len - word_header_size) / s.w.header.set_size : 0;
+    std::printf("%d/%ld words   %ld seconds   %ld bytes.\n", words, sets, static_cast<long>(std::time(nullptr) - t0),
+                static_cast<long>(s.counter.bytes_processed - b0));
+  } else {
+    std::printf("%d words processed.\n", words);
+  }
+}
+
+void remove_file(long n) {
+  run_state& s = *g;
+  index_entry e;
+  if (index_last(e, s.w.wix) != 1 || index_first(e, s.w.wix) != 1) {
+    std::printf("Access to word index failed.\n");
+    end_run(1);
+  }
+  if (s.w.sets.remove_bit(n) != 0) {
+    std::printf("Add word failed.\n");
+    end_run(1);
+  }
+}
+
+// ---- one file ------------------------------------------------------------------
+
+bool make_record(int handle, file_record& r) {
+  dos::stamp st;
+  if (dos::file_stamp(handle, st) != 0) return false;
+  r.file_time = st.time;
+  r.file_date = st.date;
+  long len = dos::file_length(handle);
+  r.file_size = static_cast<std::uint32_t>(len < 0 ? 0 : len);
+  char buf[description_size];
+  long got = g->description_offset >= 0 ? dos::read_at(handle, g->description_offset, buf, sizeof buf) : 0;
+  if (got < 0) got = 0;
+  int k = 0;
+  for (; k < got && buf[k] != '\r' && buf[k] != '\n'; ++k) r.description[k] = buf[k];
+  for (; k < description_size; ++k) r.description[k] = ' ';
+  return true;
+}
+
+void start_commit(long n, bool update, std::int32_t pos, const file_record& r, const std::string& key) {
+  journal_commit& c = g->commit;
+  c.file_number = static_cast<std::uint32_t>(n);
+  c.update = update;
+  c.record_position = pos;
+  encode_file_record(r, c.record);
+  c.file_key = update ? std::string() : key;
+  c.new_words.clear();
+  c.set_positions.clear();
+}
+
+void process_file(const std::string& path) {
+  run_state& s = *g;
+  static const std::vector<std::string> own_files = {"notindex.wds", "notindex.fls", "*.WIX", "*.FIX", "*.WDT",
+                                                     "*.FDT",        "*.WDK",        "*.WIK", "*.IXJ"};
+  const std::string shown = display_name(path);
+  if (name_matches_any(own_files, shown)) return skipping(path, "Ixd file.");
+  if (name_matches_any(s.exclusions, shown)) return skipping(path, "at user request.");
+  int h = dos::open(path, dos::open_mode::read);
+  if (h < 1) {
+    if (h >= 0) dos::close(h);
+    return skipping(path, "not found.");
+  }
+  std::string key = make_file_key(path);
+  if (key.size() > static_cast<std::size_t>(index_max_key)) {
+    dos::close(h);
+    return skipping(path, "name too long to index (more than 99 characters).");
+  }
+  index_entry e;
+  std::memcpy(e.key, key.c_str(), key.size() + 1);
+  if (index_find(e, s.fix) == 1) {
+    std::int32_t pos = e.record_position;
+    std::uint8_t raw[file_record_size];
+    if (pos < 0 || dos::read_at(s.fdt, pos, raw, file_record_size) != file_record_size) {
+      std::printf("Add key failed for file [%s].\n", path.c_str());
+      dos::close(h);
+      end_run(1);
+    }
+    file_record old = decode_file_record(raw);
+    dos::stamp st;
+    if (dos::file_stamp(h, st) == 0 && st.date == old.file_date && st.time == old.file_time) {
+      dos::close(h);
+      return skipping(path, "has not changed.");
+    }
+    long n = file_number_of(pos);
+    file_record r;
+    ensure_journal();
+    bool made = make_record(h, r);
+    start_commit(n, true, pos, r, key);
+    if (s.journal.begin_file(static_cast<std::uint32_t>(n), true, pos) != 0) {
+      std::printf("Could not write the journal [%s%s].\n", s.name.c_str(), journal_ext);
+      dos::close(h);
+      end_run(1);
+    }
+    std::uint8_t out[file_record_size];
+    encode_file_record(r, out);
+    if (!made || dos::write_at(s.fdt, pos, out, file_record_size) != file_record_size) {
+      std::printf("Update data failed for file [%s].\n", path.c_str());
+      dos::close(h);
+      end_run(1);
+    }
+    std::printf("Updating: [%-12s] ...", shown.c_str());
+    remove_file(n);
+    dos::seek(h, 0, dos::seek_from::start);
+    scan_file(h, n);
+    dos::close(h);
+    return;
+  }
+
+  if (s.fh.file_count >= static_cast<std::uint32_t>(max_files)) {
+    std::printf("Maximum number of files have been indexed.  Quitting... \n");
+    s.interrupted = true;
+    dos::close(h);
+    return;
+  }
+  s.fh.file_count += 1;
+  if (s.fh.file_count > s.w.header.file_capacity) {
+    std::printf("Reorganizing database... ");
+    std::fflush(stdout);
+    if (rebuild(rebuild_kind::grow) != 0) {
+      std::printf("ERROR.  Cannot continue.\n");
+      s.fh.file_count -= 1;
+      dos::close(h);
+      end_run(1);
+    }
+    std::printf("OK.\n");
+  }
+  long pos = fdt_length();
+  long n = file_number_of(pos);
+  file_record r;
+  ensure_journal();
+  bool made = make_record(h, r);
+  start_commit(n, false, static_cast<std::int32_t>(pos), r, key);
+  if (s.journal.begin_file(static_cast<std::uint32_t>(n), false, static_cast<std::int32_t>(pos)) != 0) {
+    std::printf("Could not write the journal [%s%s].\n", s.name.c_str(), journal_ext);
+    s.fh.file_count -= 1;
+    dos::close(h);
+    end_run(1);
+  }
+  std::uint8_t out[file_record_size];
+  encode_file_record(r, out);
+  if (!made || dos::write_at(s.fdt, pos, out, file_record_size) != file_record_size) {
+    std::printf("Add data failed for file [%s].\n", path.c_str());
+    // No record, no file: the header keeps matching the file.
+    s.fh.file_count -= 1;
+    if (dos::seek(s.fdt, pos, dos::seek_from::start) == pos) dos::truncate_here(s.fdt);
+    dos::close(h);
+    end_run(1);
+  }
+  e.record_position = static_cast<std::int32_t>(pos);
+  if (index_insert(e, s.fix) != 1) {
+    std::printf("Add key failed for file [%s].\n", path.c_str());
+    s.fh.file_count -= 1;
+    if (dos::seek(s.fdt, pos, dos::seek_from::start) == pos) dos::truncate_here(s.fdt);
+    dos::close(h);
+    end_run(1);
+  }
+  std::printf("  Adding: [%-12s] ...", shown.c_str());
+  dos::seek(h, 0, dos::seek_from::start);
+  scan_file(h, n);
+  dos::close(h);
+}
+
+void process_pattern(const std::string& pattern) {
+  dos::find_data fd;
+  if (dos::find_first(pattern, fd) != 0) return;
+  const std::string dir = dos::split_path(pattern).dir;
+  do {
+    poll_break();
+    if (g->interrupted) break;
+    process_file(dir + fd.name);
+  } while (dos::find_next(fd) == 0);
+}
+
+void process_list(const std::string& arg) {
+  std::string list = arg.substr(1);
+  int h = dos::open(list, dos::open_mode::read);
+  if (h < 1) {
+    if (h >= 0) dos::close(h);
+    return skipping(list, "not found.");
+  }
+  dos::close(h);
+  std::string text;
+  if (dos::read_whole_file(list, text) != 0 || text.empty()) return skipping(list, "could not process.");
+  for (const std::string& word : split_list_words(text)) {
+    poll_break();
+    if (g->interrupted) break;
+    process_pattern(word);
+  }
+}
+
+// ---- start and finish ------------------------------------------------------------
+
+void load_exclusions() {
+  std::string text;
+  if (dos::read_whole_file("notindex.fls", text) != 0 && dos::read_whole_file(dos::program_dir() + "notindex.fls", text) != 0)
+    return;
+  g->exclusions = split_list_words(text);
+}
+
+[[noreturn]] void cannot_open() {
+  std::printf("Could not open index [%s].\n", g->name.c_str());
+  // Nothing was written yet but the journal: the files this run began to
+  // create go with it.
+  if (g->w.wdt >= 0 && (g->created & 1)) dos::close(g->w.wdt);
+  if (g->fdt >= 0 && (g->created & 4)) dos::close(g->fdt);
+  recover_journal(g->name, nullptr);
+  std::fflush(stdout);
+  std::exit(1);
+}
+
+void open_word_half() {
+  run_state& s = *g;
+  word_half& w = s.w;
+  const std::string wdt = db_file(s.name, ".wdt"), wix = db_file(s.name, ".wix");
+  w.name = s.name;
+  w.fast = !dos::plain_io();
+  w.wdt = dos::open(wdt, dos::open_mode::read_write);
+  if (w.wdt < 1) {
+    if (w.wdt >= 0) dos::close(w.wdt);
+    s.created |= 1 | 2;
+    if (s.journal.mark_creating(s.created) != 0) cannot_open();
+    w.header = new_word_header(s.have_capacity ? s.capacity_request : -1, s.word_chars);
+    w.wdt = dos::create(wdt);
+    if (w.wdt < 1) cannot_open();
+    std::uint8_t b[word_header_size];
+    encode_word_header(w.header, b);
+    if (dos::write_at(w.wdt, 0, b, word_header_size) != word_header_size) cannot_open();
+    index_create(wix.c_str(), w.wix);
+  } else {
+    std::uint8_t b[word_header_size];
+    if (dos::read_at(w.wdt, 0, b, word_header_size) != word_header_size) {
+      std::printf("Could not open index [%s]: the word data file is damaged.\n", s.name.c_str());
+      std::exit(1);
+    }
+    w.header = decode_word_header(b);
+    if (w.header.set_size == 0) {
+      std::printf("Could not open index [%s]: the word data file is damaged.\n", s.name.c_str());
+      std::exit(1);
+    }
+    index_open(wix.c_str(), w.wix, index_access::read_write);
+  }
+  w.wix_open = true;
+  w.sets.attach(w.wdt, w.header.set_size, w.fast);
+}
+
+void open_file_half() {
+  run_state& s = *g;
+  const std::string fdt = db_file(s.name, ".fdt"), fix = db_file(s.name, ".fix");
+  s.fdt = dos::open(fdt, dos::open_mode::read_write);
+  if (s.fdt < 1) {
+    if (s.fdt >= 0) dos::close(s.fdt);
+    s.created |= 4 | 8;
+    if (s.journal.mark_creating(s.created) != 0) cannot_open();
+    s.fh = file_data_header{};
+    s.fdt = dos::create(fdt);
+    if (s.fdt < 1) cannot_open();
+    std::uint8_t b[file_header_size];
+    encode_file_header(s.fh, b);
+    if (dos::write_at(s.fdt, 0, b, file_header_size) != file_header_size) cannot_open();
+    index_create(fix.c_str(), s.fix);
+  } else {
+    std::uint8_t b[file_header_size];
+    if (dos::read_at(s.fdt, 0, b, file_header_size) != file_header_size) {
+      std::printf("Could not open index [%s]: the file data file is damaged.\n", s.name.c_str());
+      std::exit(1);
+    }
+    s.fh = decode_file_header(b);
+    s.fh.file_count &= 0xFFFF;
+    index_open(fix.c_str(), s.fix, index_access::read_write);
+  }
+  s.fix_open = true;
+}
+
+int finish(int status) {
+  run_state& s = *g;
+  if (s.stops_loaded) stop_words_free(s.stops);
+  if (s.word_open) {
+    bool on_disk = false;
+    try {
+      // Headers written and everything on the disk: nothing left to redo.
+      make_consistent();
+      s.journal.void_records();
+      on_disk = true;
+    } catch (const run_end& e) {
+      status = e.status;
+    }
+    if (s.w.wdt >= 0 && !(s.w.header.flags & flag_packed)) {
+      long len = s.w.sets.length();
+      if (len >= word_header_size)
+        s.w.header.word_count = static_cast<std::uint32_t>((len - word_header_size) / s.w.header.set_size);
+    }
+    if (s.compress && !s.interrupted && status == 0) {
+      std::printf("Compressing database...");
+      std::fflush(stdout);
+      bool ok = s.w.wdt >= 0 && s.w.wix_open && rebuild(rebuild_kind::compress) == 0;
+      std::printf(ok ? " compression OK.\n" : " compression FAILED!\n");
+    }
+    if (s.w.wix_open) index_close(s.w.wix);
+    if (s.fix_open) index_close(s.fix);
+    if (s.w.wdt >= 0) dos::close(s.w.wdt);
+    if (s.fdt >= 0) dos::close(s.fdt);
+    // A journal whose work could not be put on the disk stays for the next run.
+    if (on_disk) s.journal.finish();
+  }
+  scan_buffer_free(s.scan);
+  std::printf(s.interrupted ? "\nIndexing interrupted.\n" : "\nIndexing complete.\n");
+  std::printf("%ld bytes in %d files processed in %ld seconds.\n", static_cast<long>(s.counter.bytes_processed),
+              s.files_processed, static_cast<long>(std::time(nullptr) - s.start_time));
+  std::fflush(stdout);
+  return status;
+}
+
+int run(const dos::command_line& cl) {
+  run_state& s = *g;
+  for (const dos::option& o : cl.options) {
+    switch (o.letter) {
+      case 'F':
+        s.have_capacity = true;
+        s.capacity_request = o.number;
+        break;
+      case 'O':
+        s.description_offset = static_cast<std::int32_t>(o.number);
+        break;
+      case 'W':
+        s.word_chars = o.text;
+        break;
+      case 'C':
+        s.compress = true;
+        break;
+      case 'S':
+        s.statistics = true;
+        break;
+      default:
+        break;
+    }
+  }
+  if (cl.args.size() < 2) {
+    usage();
+    return 0;
+  }
+  if (s.have_capacity && (s.capacity_request < 0 || static_cast<std::int16_t>(s.capacity_request & 0xFFFF) < 0)) {
+    std::printf("Invalid file count /F%ld: give a number from 0 to 32767.\n", s.capacity_request);
+    return 1;
+  }
+  if (s.have_capacity) s.capacity_request &= 0xFFFF;
+  if (s.word_chars.size() > static_cast<std::size_t>(max_word_chars)) {
+    std::printf("Word characters /W%s are too long: at most %d characters.\n", s.word_chars.c_str(), max_word_chars);
+    return 1;
+  }
+  s.start_time = std::time(nullptr);
+  s.name = index_base_name(cl.args[0]);
+  if (s.name.empty()) {
+    std::printf("Could not open index [%s].\n", cl.args[0].c_str());
+    return 1;
+  }
+  s.journal.init(s.name);
+
+  // A run that was stopped half-way left its traces: complete them first.
+  std::string why;
+  if (recover_word_files(s.name, &why) != 0 || recover_journal(s.name, &why) != 0) {
+    std::printf("Could not repair index [%s]: %s.\n", s.name.c_str(), why.c_str());
+    return 1;
+  }
+
+  open_word_half();
+  open_file_half();
+  s.word_open = true;
+  s.journal.void_records();
+
+  try {
+    if (scan_buffer_alloc(s.scan) != 0) {
+      std::printf("Not enough memory.\n");
+      end_run(1);
+    }
+    s.w.set_buffer.assign(s.w.header.set_size, 0);
+    char chars[word_chars_size + 1] = {};
+    std::memcpy(chars, s.w.header.word_chars, word_chars_size);
+    build_word_table(chars, s.word_table);
+    int rc = load_stop_words(s.stops, dos::program_dir(), s.scan, s.word_table, s.counter);
+    s.stops_loaded = true;
+    if (rc == -2) {
+      std::printf("Could not find file [notindex.wds].\n");
+      end_run(1);
+    }
+    if (rc == -1) {
+      std::printf("Not enough memory.\n");
+      end_run(1);
+    }
+    if (s.w.header.flags & flag_packed) {
+      std::printf("Decompressing database...");
+      std::fflush(stdout);
+      if (rebuild(rebuild_kind::decompress) != 0) {
+        // The sets are still packed: no file may be scanned into them.
+        std::printf(" decompression FAILED!\n");
+        end_run(1);
+      }
+      std::printf(" decompression OK.\n");
+    }
+    load_exclusions();
+    for (std::size_t i = 1; i < cl.args.size(); ++i) {
+      poll_break();
+      if (s.interrupted) break;
+      const std::string& a = cl.args[i];
+      if (!a.empty() && a[0] == '@')
+        process_list(a);
+      else
+        process_pattern(a);
+    }
+  } catch (const run_end& e) {
+    return finish(e.status);
+  }
+  return finish(0);
+}
+
+}  // namespace
+
+int ixmake_run(int argc, const char* const* argv) {
+  dos::install_break_flag();
+  dos::command_line cl = dos::parse_command_line(argc, argv);
+  run_state state;
+  g = &state;
+  int rc = run(cl);
+  std::fflush(stdout);
+  g = nullptr;
+  return rc;
+}

@@ -1,0 +1,378 @@
+#include "index/build/journal.h"
+
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "platform/dos/file.h"
+#include "recfile/recfile.h"
+
+namespace {
+
+constexpr int header_size = 64;
+constexpr char magic[4] = {'I', 'X', 'J', '1'};
+enum : unsigned { state_void = 0, state_valid = 1, state_creating = 2 };
+
+void put32(std::vector<std::uint8_t>& v, std::uint32_t x) {
+  for (int i = 0; i < 4; ++i) v.push_back(static_cast<std::uint8_t>(x >> (8 * i)));
+}
+void put32(std::uint8_t* p, std::uint32_t x) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(x >> (8 * i));
+}
+void put64(std::uint8_t* p, std::int64_t x) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(x) >> (8 * i));
+}
+std::uint32_t get32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+std::int64_t get64(const std::uint8_t* p) {
+  std::uint64_t x = 0;
+  for (int i = 7; i >= 0; --i) x = (x << 8) | p[i];
+  return static_cast<std::int64_t>(x);
+}
+
+// FNV-1a, enough to tell a whole record from a torn one.
+std::uint32_t checksum(const std::uint8_t* p, std::size_t n) {
+  std::uint32_t h = 2166136261u;
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
+  return h;
+}
+
+struct reader {
+  const std::uint8_t* p;
+  std::size_t n, at = 0;
+  bool ok = true;
+  bool need(std::size_t k) {
+    if (at + k > n) ok = false;
+    return ok;
+  }
+  std::uint32_t u32() {
+    if (!need(4)) return 0;
+    std::uint32_t v = get32(p + at);
+    at += 4;
+    return v;
+  }
+  std::uint8_t u8() {
+    if (!need(1)) return 0;
+    return p[at++];
+  }
+  std::string bytes(std::size_t k) {
+    if (!need(k)) return {};
+    std::string s(reinterpret_cast<const char*>(p + at), k);
+    at += k;
+    return s;
+  }
+};
+
+bool write_file_bytes(const std::string& path, const std::uint8_t* data, std::size_t n) {
+  int h = dos::open(path, dos::open_mode::read_write);
+  if (h < 0) h = dos::create(path);
+  if (h < 0) return false;
+  bool ok = n == 0 || dos::write_at(h, 0, data, n) == static_cast<long>(n);
+  ok = ok && dos::seek(h, static_cast<long>(n), dos::seek_from::start) == static_cast<long>(n) &&
+       dos::truncate_here(h) == 0;
+  if (dos::close(h) != 0) ok = false;
+  return ok;
+}
+
+}  // namespace
+
+int build_journal::open_handle() {
+  if (handle_ >= 0) return 0;
+  handle_ = dos::create(path_);
+  return handle_ < 0 ? -1 : 0;
+}
+
+int build_journal::write_header(unsigned state, unsigned created, long wdt, long fdt, long wix, long fix,
+                                unsigned set_size) {
+  std::uint8_t h[header_size] = {};
+  std::memcpy(h, magic, 4);
+  put32(h + 4, state);
+  put32(h + 8, created);
+  put32(h + 12, set_size);
+  put64(h + 16, wdt);
+  put64(h + 24, fdt);
+  put64(h + 32, wix);
+  put64(h + 40, fix);
+  put32(h + 60, checksum(h, 60));
+  if (dos::write_at(handle_, 0, h, header_size) != header_size) return -1;
+  state_ = state;
+  return 0;
+}
+
+int build_journal::mark_creating(unsigned flags) {
+  if (open_handle() != 0) return -1;
+  return write_header(state_creating, flags, 0, 0, 0, 0, 0);
+}
+
+int build_journal::checkpoint(long wdt_length, long fdt_length, unsigned set_size) {
+  if (open_handle() != 0) return -1;
+  // Void first: from here until the new header the database itself is the
+  // consistent state.
+  if (write_header(state_void, 0, 0, 0, 0, 0, 0) != 0) return -1;
+  std::string wix, fix;
+  if (dos::read_whole_file(name_ + ".wix", wix) != 0 || dos::read_whole_file(name_ + ".fix", fix) != 0) return -1;
+  long at = header_size;
+  if (!wix.empty() && dos::write_at(handle_, at, wix.data(), wix.size()) != static_cast<long>(wix.size())) return -1;
+  at += static_cast<long>(wix.size());
+  if (!fix.empty() && dos::write_at(handle_, at, fix.data(), fix.size()) != static_cast<long>(fix.size())) return -1;
+  at += static_cast<long>(fix.size());
+  if (dos::seek(handle_, at, dos::seek_from::start) != at || dos::truncate_here(handle_) != 0) return -1;
+  end_ = at;
+  record_bytes_ = 0;
+  return write_header(state_valid, 0, wdt_length, fdt_length, static_cast<long>(wix.size()),
+                      static_cast<long>(fix.size()), set_size);
+}
+
+int build_journal::void_records() {
+  if (handle_ < 0) return 0;
+  return write_header(state_void, 0, 0, 0, 0, 0, 0);
+}
+
+int build_journal::append(char type, const std::vector<std::uint8_t>& payload) {
+  std::vector<std::uint8_t> rec;
+  rec.reserve(payload.size() + 9);
+  rec.push_back(static_cast<std::uint8_t>(type));
+  put32(rec, static_cast<std::uint32_t>(payload.size()));
+  rec.insert(rec.end(), payload.begin(), payload.end());
+  put32(rec, checksum(rec.data(), rec.size()));
+  if (dos::write_at(handle_, end_, rec.data(), rec.size()) != static_cast<long>(rec.size())) return -1;
+  end_ += static_cast<long>(rec.size());
+  record_bytes_ += static_cast<long>(rec.size());
+  return 0;
+}
+
+int build_journal::begin_file(std::uint32_t n, bool update, std::int32_t record_position) {
+  std::vector<std::uint8_t> p;
+  put32(p, n);
+  p.push_back(update ? 2 : 1);
+  put32(p, static_cast<std::uint32_t>(record_position));
+  return append('B', p);
+}
+
+int build_journal::commit_file(const journal_commit& c) {
+  std::vector<std::uint8_t> p;
+  p.reserve(120 + c.file_key.size() + c.new_words.size() * 16 + c.set_positions.size() * 4);
+  put32(p, c.file_number);
+  p.push_back(c.update ? 2 : 1);
+  put32(p, static_cast<std::uint32_t>(c.record_position));
+  p.insert(p.end(), c.record, c.record + file_record_size);
+  p.push_back(static_cast<std::uint8_t>(c.file_key.size()));
+  p.insert(p.end(), c.file_key.begin(), c.file_key.end());
+  put32(p, static_cast<std::uint32_t>(c.new_words.size()));
+  for (const auto& w : c.new_words) {
+    put32(p, static_cast<std::uint32_t>(w.first));
+    p.push_back(static_cast<std::uint8_t>(w.second.size()));
+    p.insert(p.end(), w.second.begin(), w.second.end());
+  }
+  put32(p, static_cast<std::uint32_t>(c.set_positions.size()));
+  for (std::int32_t s : c.set_positions) put32(p, static_cast<std::uint32_t>(s));
+  return append('C', p);
+}
+
+int build_journal::finish() {
+  if (handle_ >= 0) {
+    dos::close(handle_);
+    handle_ = -1;
+  }
+  state_ = 0;
+  if (dos::file_exists(path_) && dos::remove(path_) != 0) return -1;
+  return 0;
+}
+
+// ---- recovery ----------------------------------------------------------
+
+namespace {
+
+struct begin_rec {
+  std::uint32_t n;
+  bool update;
+  std::int32_t pos;
+};
+
+struct parsed {
+  unsigned state = state_void, created = 0, set_size = 0;
+  long wdt = 0, fdt = 0;
+  std::string wix, fix;
+  std::vector<begin_rec> begins;
+  std::vector<journal_commit> commits;
+};
+
+// False when the header is not whole: the run was writing it, and at
+// every such moment the database itself was consistent.
+bool parse(const std::string& raw, parsed& out) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(raw.data());
+  if (raw.size() < static_cast<std::size_t>(header_size) || std::memcmp(p, magic, 4) != 0 ||
+      get32(p + 60) != checksum(p, 60))
+    return false;
+  out.state = get32(p + 4);
+  out.created = get32(p + 8);
+  out.set_size = get32(p + 12);
+  out.wdt = static_cast<long>(get64(p + 16));
+  out.fdt = static_cast<long>(get64(p + 24));
+  std::size_t wix_len = static_cast<std::size_t>(get64(p + 32));
+  std::size_t fix_len = static_cast<std::size_t>(get64(p + 40));
+  if (out.state != state_valid) return true;
+  std::size_t at = header_size;
+  if (at + wix_len + fix_len > raw.size()) return false;
+  out.wix = raw.substr(at, wix_len);
+  at += wix_len;
+  out.fix = raw.substr(at, fix_len);
+  at += fix_len;
+  // Records up to the first one that is not whole.
+  while (at + 9 <= raw.size()) {
+    std::uint32_t len = get32(p + at + 1);
+    if (at + 9 + len > raw.size()) break;
+    if (get32(p + at + 5 + len) != checksum(p + at, 5 + len)) break;
+    char type = static_cast<char>(p[at]);
+    reader r{p + at + 5, len};
+    if (type == 'B') {
+      begin_rec b;
+      b.n = r.u32();
+      b.update = r.u8() == 2;
+      b.pos = static_cast<std::int32_t>(r.u32());
+      if (r.ok) out.begins.push_back(b);
+    } else if (type == 'C') {
+      journal_commit c;
+      c.file_number = r.u32();
+      c.update = r.u8() == 2;
+      c.record_position = static_cast<std::int32_t>(r.u32());
+      std::string rec = r.bytes(file_record_size);
+      if (r.ok) std::memcpy(c.record, rec.data(), file_record_size);
+      c.file_key = r.bytes(r.u8());
+      std::uint32_t nw = r.u32();
+      for (std::uint32_t i = 0; r.ok && i < nw; ++i) {
+        std::int32_t wp = static_cast<std::int32_t>(r.u32());
+        std::string w = r.bytes(r.u8());
+        c.new_words.emplace_back(wp, w);
+      }
+      std::uint32_t ns = r.u32();
+      for (std::uint32_t i = 0; r.ok && i < ns; ++i) c.set_positions.push_back(static_cast<std::int32_t>(r.u32()));
+      if (!r.ok) break;
+      out.commits.push_back(std::move(c));
+    } else {
+      break;
+    }
+    at += 9 + len;
+  }
+  return true;
+}
+
+int fail(std::string* why, const char* text) {
+  if (why) *why = text;
+  return -1;
+}
+
+}  // namespace
+
+int recover_journal(const std::string& name, std::string* why) {
+  const std::string path = name + journal_ext;
+  if (!dos::file_exists(path)) return 0;
+  std::string raw;
+  if (dos::read_whole_file(path, raw) != 0) return fail(why, "cannot read the journal");
+  parsed j;
+  bool whole = parse(raw, j);
+  if (whole && j.state == state_creating) {
+    const char* exts[4] = {".wdt", ".wix", ".fdt", ".fix"};
+    for (int i = 0; i < 4; ++i)
+      if ((j.created & (1u << i)) && dos::file_exists(name + exts[i])) dos::remove(name + exts[i]);
+  }
+  if (!whole || j.state != state_valid || (j.begins.empty() && j.commits.empty())) {
+    dos::remove(path);
+    return 0;
+  }
+  if (j.set_size == 0) return fail(why, "the journal is damaged");
+
+  // The keyed index files as they were at the checkpoint.
+  const auto* wb = reinterpret_cast<const std::uint8_t*>(j.wix.data());
+  const auto* fb = reinterpret_cast<const std::uint8_t*>(j.fix.data());
+  if (!write_file_bytes(name + ".wix", wb, j.wix.size()) || !write_file_bytes(name + ".fix", fb, j.fix.size()))
+    return fail(why, "cannot restore the keyed index files");
+
+  // File data: committed records again, the unfinished file dropped.
+  int fdt = dos::open(name + ".fdt", dos::open_mode::read_write);
+  if (fdt < 1) return fail(why, "cannot open the file data file");
+  long fdt_end = j.fdt;
+  bool ok = true;
+  for (const journal_commit& c : j.commits) {
+    ok = ok && dos::write_at(fdt, c.record_position, c.record, file_record_size) == file_record_size;
+    if (c.record_position + file_record_size > fdt_end) fdt_end = c.record_position + file_record_size;
+  }
+  std::set<std::uint32_t> touched;
+  for (const begin_rec& b : j.begins) touched.insert(b.n);
+  for (const journal_commit& c : j.commits) touched.insert(c.file_number);
+  if (j.begins.size() > j.commits.size()) {
+    const begin_rec& last = j.begins.back();
+    if (last.update && last.pos >= file_header_size && last.pos + file_record_size <= fdt_end) {
+      std::uint8_t stamp[4] = {0, 0, 0, 0};  // time 0, date 0: indexed again next time
+      ok = ok && dos::write_at(fdt, last.pos, stamp, 4) == 4;
+    }
+  }
+  ok = ok && dos::seek(fdt, fdt_end, dos::seek_from::start) == fdt_end && dos::truncate_here(fdt) == 0;
+  std::uint8_t fh_bytes[file_header_size];
+  file_data_header fh;
+  fh.file_count = static_cast<std::uint32_t>((fdt_end - file_header_size) / file_record_size);
+  encode_file_header(fh, fh_bytes);
+  ok = ok && dos::write_at(fdt, 0, fh_bytes, file_header_size) == file_header_size;
+  if (dos::close(fdt) != 0) ok = false;
+  if (!ok) return fail(why, "cannot repair the file data file");
+
+  // The committed keys, in the order they were first inserted.
+  index_handle wix, fix;
+  index_open((name + ".wix").c_str(), wix, index_access::read_write);
+  index_open((name + ".fix").c_str(), fix, index_access::read_write);
+  long wdt_end = j.wdt;
+  for (const journal_commit& c : j.commits) {
+    if (!c.update && !c.file_key.empty()) {
+      index_entry e;
+      std::memcpy(e.key, c.file_key.data(), c.file_key.size());
+      e.key[c.file_key.size()] = 0;
+      e.record_position = c.record_position;
+      index_insert(e, fix);
+    }
+    for (const auto& w : c.new_words) {
+      index_entry e;
+      std::memcpy(e.key, w.second.data(), w.second.size());
+      e.key[w.second.size()] = 0;
+      e.record_position = w.first;
+      index_insert(e, wix);
+      if (w.first + static_cast<long>(j.set_size) > wdt_end) wdt_end = w.first + static_cast<long>(j.set_size);
+    }
+  }
+  index_close(wix);
+  index_close(fix);
+
+  // Word sets: every bit of the files the journal names, from its commits.
+  int wdt = dos::open(name + ".wdt", dos::open_mode::read_write);
+  if (wdt < 1) return fail(why, "cannot open the word data file");
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(wdt_end), 0);
+  long keep = j.wdt < wdt_end ? j.wdt : wdt_end;
+  if (dos::read_at(wdt, 0, image.data(), static_cast<std::size_t>(keep)) != keep) {
+    dos::close(wdt);
+    return fail(why, "cannot read the word data file");
+  }
+  const std::size_t ss = j.set_size;
+  auto clear_all = [&](std::uint32_t n) {
+    std::uint8_t mask = static_cast<std::uint8_t>(~(0x80 >> (n % 8)));
+    for (std::size_t p = word_header_size + n / 8; p < image.size(); p += ss) image[p] &= mask;
+  };
+  for (std::uint32_t n : touched) clear_all(n);
+  for (const journal_commit& c : j.commits) {
+    if (c.update) clear_all(c.file_number);
+    for (std::int32_t sp : c.set_positions) {
+      std::size_t at = static_cast<std::size_t>(sp) + c.file_number / 8;
+      if (sp >= word_header_size && at < image.size())
+        image[at] |= static_cast<std::uint8_t>(0x80 >> (c.file_number % 8));
+    }
+  }
+  word_data_header wh = decode_word_header(image.data());
+  wh.word_count = static_cast<std::uint32_t>((wdt_end - word_header_size) / static_cast<long>(ss));
+  encode_word_header(wh, image.data());
+  ok = dos::write_at(wdt, 0, image.data(), image.size()) == static_cast<long>(image.size());
+  ok = ok && dos::seek(wdt, wdt_end, dos::seek_from::start) == wdt_end && dos::truncate_here(wdt) == 0;
+  if (dos::close(wdt) != 0) ok = false;
+  if (!ok) return fail(why, "cannot repair the word data file");
+  dos::remove(path);
+  return 0;
+}

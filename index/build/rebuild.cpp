@@ -1,0 +1,204 @@
+#include "index/build/rebuild.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/dos/commit.h"
+#include "platform/dos/file.h"
+#include "platform/dos/path.h"
+
+namespace {
+
+bool exists(const std::string& p) { return dos::file_exists(p); }
+
+// Deletes a file that may not exist.  False only when it exists and stays.
+bool remove_if_there(const std::string& p) {
+  if (!exists(p)) return true;
+  return dos::remove(p) == 0 || !exists(p);
+}
+
+// Puts a closed file's data on the disk.
+int commit_path(const std::string& p) {
+  int h = dos::open(p, dos::open_mode::read);
+  if (h < 0) return -1;
+  int rc = dos::commit(h);
+  dos::close(h);
+  return rc;
+}
+
+std::string dir_of(const std::string& name) { return dos::split_path(name).dir; }
+
+int reopen(word_half& w) {
+  w.wdt = dos::open(db_file(w.name, ".wdt"), dos::open_mode::read_write);
+  if (w.wdt < 1) return -1;
+  std::uint8_t hb[word_header_size];
+  if (dos::read_at(w.wdt, 0, hb, word_header_size) != word_header_size) return -1;
+  w.header = decode_word_header(hb);
+  index_open(db_file(w.name, ".wix").c_str(), w.wix, index_access::read_write);
+  w.wix_open = true;
+  w.sets.attach(w.wdt, w.header.set_size, w.fast);
+  w.set_buffer.assign(w.header.set_size, 0);
+  return 0;
+}
+
+}  // namespace
+
+int rebuild_word_files(word_half& w, rebuild_kind kind, const std::function<int()>& before_switch) {
+  const std::string wdt = db_file(w.name, ".wdt"), wix = db_file(w.name, ".wix");
+  const std::string twd = db_file(w.name, ".twd"), twi = db_file(w.name, ".twi");
+  const std::string wdk = db_file(w.name, ".wdk"), wik = db_file(w.name, ".wik");
+
+  // 1, 2: the new files.
+  remove_if_there(twd);
+  int t = dos::create(twd);
+  if (t < 1) return -1;
+  if (w.fast) dos::set_buffered(t, true);
+  remove_if_there(twi);
+  index_handle ti;
+  index_create(twi.c_str(), ti);
+
+  // 3: buffers and the new header.
+  const std::size_t old_size = w.header.set_size;
+  word_data_header nh = w.header;
+  long n_records = 0;
+  switch (kind) {
+    case rebuild_kind::grow: {
+      nh.file_capacity = static_cast<std::uint16_t>(nh.file_capacity + 64);
+      nh.set_size = static_cast<std::uint16_t>(nh.set_size + 8);
+      long len = w.sets.length();
+      n_records = len > word_header_size ? (len - word_header_size) / static_cast<long>(old_size) : 0;
+      break;
+    }
+    case rebuild_kind::compress:
+      nh.flags = static_cast<std::uint16_t>(nh.flags | flag_packed);
+      n_records = static_cast<long>(w.header.word_count);
+      break;
+    case rebuild_kind::decompress:
+      nh.flags = static_cast<std::uint16_t>(nh.flags & ~flag_packed);
+      n_records = static_cast<long>(w.header.word_count);
+      break;
+  }
+  std::vector<std::uint8_t> grow_buf, plain, coded;
+  if (kind == rebuild_kind::grow) {
+    grow_buf.assign(old_size + 8, 0);
+  } else {
+    plain.assign(old_size, 0);
+    coded.assign(packed_max_size(old_size), 0);
+  }
+  std::uint8_t hb[word_header_size];
+  encode_word_header(nh, hb);
+  bool ok = dos::write(t, hb, word_header_size) == word_header_size;
+
+  // 4: every word in key order.
+  long new_pos = word_header_size;
+  index_entry e;
+  int r = ok ? index_first(e, w.wix) : -2;
+  for (long count = 0; ok && r == 1 && count < n_records; ++count) {
+    const std::uint8_t* rec = nullptr;
+    long rec_len = 0;
+    if (kind == rebuild_kind::grow) {
+      if (w.sets.read_raw(e.record_position, grow_buf.data(), old_size) < 0) { ok = false; break; }
+      rec = grow_buf.data();
+      rec_len = static_cast<long>(grow_buf.size());
+    } else if (kind == rebuild_kind::compress) {
+      if (w.sets.read_raw(e.record_position, plain.data(), old_size) < 0) { ok = false; break; }
+      rec_len = static_cast<long>(pack_set(plain.data(), old_size, coded.data()));
+      rec = coded.data();
+    } else {
+      long got = w.sets.read_raw(e.record_position, coded.data(), coded.size());
+      if (got < 0 || unpack_set(coded.data(), static_cast<std::size_t>(got), plain.data(), old_size) < 0) {
+        ok = false;
+        break;
+      }
+      rec = plain.data();
+      rec_len = static_cast<long>(old_size);
+    }
+    if (dos::write(t, rec, static_cast<std::size_t>(rec_len)) != rec_len) { ok = false; break; }
+    index_entry ne;
+    std::memcpy(ne.key, e.key, sizeof ne.key);
+    ne.record_position = static_cast<std::int32_t>(new_pos);
+    new_pos += rec_len;
+    if (index_insert(ne, ti) != 1) break;
+    r = index_next(e, w.wix);
+  }
+
+  // 5: close everything; the new files go to the disk before any rename.
+  if (ok && dos::commit(t) != 0) ok = false;
+  if (dos::close(t) != 0) ok = false;
+  index_close(ti);
+  if (!ok) return -1;
+  if (commit_path(twi) != 0) return -1;
+  w.sets.detach();
+  bool closed = dos::close(w.wdt) == 0;
+  w.wdt = -1;
+  index_close(w.wix);
+  w.wix_open = false;
+  if (!closed) return -1;
+  if (before_switch && before_switch() != 0) return -1;
+
+  // 6: the switch, each step checked; a failure puts back what was moved.
+  if (!remove_if_there(wdk) || !remove_if_there(wik)) return -1;
+  if (dos::rename(wdt, wdk) != 0) return -1;
+  if (dos::rename(twd, wdt) != 0) {
+    dos::rename(wdk, wdt);
+    return -1;
+  }
+  if (dos::rename(wix, wik) != 0) {
+    if (dos::rename(wdt, twd) == 0) dos::rename(wdk, wdt);
+    return -1;
+  }
+  if (dos::rename(twi, wix) != 0) {
+    if (dos::rename(wik, wix) == 0 && dos::rename(wdt, twd) == 0) dos::rename(wdk, wdt);
+    return -1;
+  }
+  dos::commit_directory(dir_of(w.name));
+
+  // 7, 8: work on the new files; the old ones go.
+  if (reopen(w) != 0) return -1;
+  remove_if_there(wdk);
+  remove_if_there(wik);
+  return 0;
+}
+
+int recover_word_files(const std::string& name, std::string* why) {
+  const std::string wdt = db_file(name, ".wdt"), wix = db_file(name, ".wix");
+  const std::string twd = db_file(name, ".twd"), twi = db_file(name, ".twi");
+  const std::string wdk = db_file(name, ".wdk"), wik = db_file(name, ".wik");
+  auto fail = [&](const char* text) {
+    if (why) *why = text;
+    return -1;
+  };
+  bool changed = false;
+  // The old data file was renamed away: the new files were whole by then.
+  if (!exists(wdt) && exists(wdk)) {
+    if (exists(twd)) {
+      if (dos::rename(twd, wdt) != 0) return fail("cannot rename the new word data file");
+    } else if (dos::rename(wdk, wdt) != 0) {
+      return fail("cannot rename the old word data file back");
+    }
+    changed = true;
+  }
+  if (exists(wdk) && exists(wdt) && !exists(twd)) {
+    // The new data file is in place; finish the word index.
+    if (exists(twi)) {
+      if (exists(wix)) {
+        if (!remove_if_there(wik)) return fail("cannot delete the old word index");
+        if (dos::rename(wix, wik) != 0) return fail("cannot rename the old word index");
+      }
+      if (dos::rename(twi, wix) != 0) return fail("cannot rename the new word index");
+      changed = true;
+    } else if (!exists(wix)) {
+      return fail("the word index is missing");
+    }
+  }
+  if (exists(wdt) && exists(wix)) {
+    // Whatever is left is either the old copies of a finished switch or the
+    // unfinished new files of a rebuild that never switched.
+    remove_if_there(wdk);
+    remove_if_there(wik);
+    remove_if_there(twd);
+    remove_if_there(twi);
+  }
+  if (changed) dos::commit_directory(dos::split_path(name).dir);
+  return 0;
+}

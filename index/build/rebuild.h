@@ -1,0 +1,33 @@
+// Rebuilding the word files: growth by 64 file numbers, compression to
+// packed sets and decompression, all through the same frame: the new word
+// data file and word index are written as <name>.twd and <name>.twi, the
+// old ones are renamed to .wdk and .wik, the new ones take their names, and
+// the old ones are deleted.
+//
+// Every step of the switch is checked; a failed rename puts back what was
+// renamed before it.  A run that stops anywhere in the frame (a crash, the
+// machine going down) leaves a state that recover_word_files() at the start
+// of the next run completes or rolls back: the new files are put on the disk
+// before the first rename, so once the old data file has been renamed away
+// the new files are known to be whole and the switch is finished; before
+// that the extra files are simply deleted.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "index/build/wordhalf.h"
+
+enum class rebuild_kind { grow, compress, decompress };
+
+// Rebuilds the word half in place (the two word files must be open and on
+// the disk as the caller wants them kept).  before_switch runs once the new
+// files are complete and just before the first rename; a non-zero result
+// stops the rebuild as a failure.  0, or -1 on failure (whatever files exist
+// then stay; the word half may be closed).
+int rebuild_word_files(word_half& w, rebuild_kind kind, const std::function<int()>& before_switch);
+
+// Completes or rolls back a rebuild left by an earlier run.  0 (nothing to
+// do, or done), -1 when the files are in a state it cannot sort out (text in
+// *why).
+int recover_word_files(const std::string& name, std::string* why);

@@ -1,0 +1,25 @@
+// The word half of an open index database as the builder holds it: the
+// word data file with its header and sets, and the word index.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "index/build/wordsets.h"
+#include "index/db/database.h"
+#include "recfile/recfile.h"
+
+struct word_half {
+  std::string name;  // database base name
+  int wdt = -1;
+  index_handle wix;
+  bool wix_open = false;
+  word_data_header header;
+  word_sets sets;
+  std::vector<std::uint8_t> set_buffer;  // set_size bytes: the file-set buffer
+  bool fast = true;
+};
+
+// <name><ext>, e.g. db_file(name, ".wdt").
+inline std::string db_file(const std::string& name, const char* ext) { return name + ext; }

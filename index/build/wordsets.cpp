@@ -1,0 +1,170 @@
+#include "index/build/wordsets.h"
+
+#include <cstring>
+
+#include "platform/dos/file.h"
+
+void word_sets::attach(int handle, std::uint16_t set_size, bool fast) {
+  handle_ = handle;
+  set_size_ = set_size;
+  fast_ = fast;
+  loaded_ = false;
+  image_.clear();
+  dirty_.clear();
+}
+
+void word_sets::detach() {
+  loaded_ = false;
+  image_.clear();
+  image_.shrink_to_fit();
+  dirty_.clear();
+  dirty_.shrink_to_fit();
+  handle_ = -1;
+}
+
+void word_sets::mark_range(std::size_t from, std::size_t to) {
+  if (to <= from || to <= static_cast<std::size_t>(word_header_size)) return;
+  if (from < static_cast<std::size_t>(word_header_size)) from = word_header_size;
+  std::size_t first = (from - word_header_size) / set_size_;
+  std::size_t last = (to - word_header_size - 1) / set_size_;
+  if (last >= dirty_.size()) dirty_.resize(last + 1, 0);
+  for (std::size_t k = first; k <= last; ++k) dirty_[k] = 1;
+}
+
+int word_sets::load() {
+  if (loaded_) return 0;
+  long len = dos::file_length(handle_);
+  if (len < 0) return -1;
+  image_.assign(static_cast<std::size_t>(len), 0);
+  if (len > 0 && dos::read_at(handle_, 0, image_.data(), static_cast<std::size_t>(len)) != len) return -1;
+  disk_length_ = len;
+  long sets = len > word_header_size ? (len - word_header_size + set_size_ - 1) / set_size_ : 0;
+  dirty_.assign(static_cast<std::size_t>(sets), 0);
+  loaded_ = true;
+  return 0;
+}
+
+long word_sets::length() {
+  if (!fast_) return dos::file_length(handle_);
+  if (load() != 0) return -1;
+  return static_cast<long>(image_.size());
+}
+
+long word_sets::read_raw(long pos, std::uint8_t* out, std::size_t count) {
+  if (!fast_) {
+    if (pos < 0) return -1;
+    return dos::read_at(handle_, pos, out, count);
+  }
+  if (load() != 0 || pos < 0) return -1;
+  long size = static_cast<long>(image_.size());
+  if (pos >= size) return 0;
+  std::size_t n = static_cast<std::size_t>(size - pos) < count ? static_cast<std::size_t>(size - pos) : count;
+  std::memcpy(out, image_.data() + pos, n);
+  return static_cast<long>(n);
+}
+
+long word_sets::read_set(long pos, std::uint8_t* out) {
+  if (!fast_) {
+    if (dos::seek(handle_, pos, dos::seek_from::start) != pos) return -1;
+    return dos::read(handle_, out, set_size_);
+  }
+  return read_raw(pos, out, set_size_);
+}
+
+long word_sets::write_set(long pos, const std::uint8_t* in) {
+  if (!fast_) {
+    if (dos::seek(handle_, pos, dos::seek_from::start) != pos) return -1;
+    return dos::write(handle_, in, set_size_);
+  }
+  if (load() != 0 || pos < word_header_size) return -1;
+  std::size_t end = static_cast<std::size_t>(pos) + set_size_;
+  if (end > image_.size()) image_.resize(end, 0);
+  std::memcpy(image_.data() + pos, in, set_size_);
+  mark_range(static_cast<std::size_t>(pos), end);
+  return set_size_;
+}
+
+int word_sets::add_bit(long pos, long n) {
+  if (pos < word_header_size || static_cast<std::size_t>(pos) + set_size_ > image_.size()) return -1;
+  std::uint8_t& byte = image_[static_cast<std::size_t>(pos + n / 8)];
+  std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (n % 8));
+  if (byte & mask) return 0;
+  byte |= mask;
+  std::size_t at = static_cast<std::size_t>(pos + n / 8);
+  mark_range(at, at + 1);
+  return 1;
+}
+
+long word_sets::append_empty() {
+  long pos = static_cast<long>(image_.size());
+  // A new set starts at the end of the file, as an append would, also when
+  // a damaged file's length is not a whole number of sets.
+  image_.resize(image_.size() + set_size_, 0);
+  mark_range(static_cast<std::size_t>(pos), image_.size());
+  return pos;
+}
+
+int word_sets::remove_bit(long n) {
+  std::uint8_t mask = static_cast<std::uint8_t>(~(0x80 >> (n % 8)));
+  long byte = n / 8;
+  if (!fast_) {
+    long len = dos::file_length(handle_);
+    if (len < 0) return -1;
+    for (long p = word_header_size; p < len; p += set_size_) {
+      std::uint8_t b = 0;
+      if (dos::seek(handle_, p + byte, dos::seek_from::start) != p + byte) return -1;
+      if (dos::read(handle_, &b, 1) < 0) return -1;
+      b &= mask;
+      if (dos::seek(handle_, p + byte, dos::seek_from::start) != p + byte) return -1;
+      if (dos::write(handle_, &b, 1) != 1) return -1;
+    }
+    return 0;
+  }
+  if (load() != 0) return -1;
+  std::size_t size = image_.size();
+  for (std::size_t p = word_header_size; p < size; p += set_size_) {
+    std::size_t at = p + static_cast<std::size_t>(byte);
+    // A set cut short by the end of the file: the byte written back lands
+    // at the end, as a one-byte write there would.
+    if (at >= size) {
+      image_.resize(at + 1, 0);
+      size = image_.size();
+    }
+    std::uint8_t before = image_[at];
+    image_[at] = static_cast<std::uint8_t>(before & mask);
+    if (image_[at] != before || at >= static_cast<std::size_t>(disk_length_)) mark_range(at, at + 1);
+  }
+  return 0;
+}
+
+int word_sets::flush() {
+  if (!fast_ || !loaded_) return 0;
+  std::size_t size = image_.size();
+  std::size_t sets = dirty_.size();
+  std::size_t k = 0;
+  // Clean sets between two changed ones are rewritten with their own bytes
+  // when that saves a separate write.
+  const std::size_t gap_sets = set_size_ ? 4096 / set_size_ + 1 : 1;
+  while (k < sets) {
+    if (!dirty_[k]) {
+      ++k;
+      continue;
+    }
+    std::size_t j = k + 1, last = k;
+    while (j < sets && j - last <= gap_sets) {
+      if (dirty_[j]) last = j;
+      ++j;
+    }
+    std::size_t from = word_header_size + k * set_size_;
+    std::size_t to = word_header_size + (last + 1) * set_size_;
+    if (to > size) to = size;
+    if (from < to) {
+      long n = dos::write_at(handle_, static_cast<long>(from), image_.data() + from, to - from);
+      if (n != static_cast<long>(to - from)) return -1;
+    }
+    for (std::size_t z = k; z <= last; ++z) dirty_[z] = 0;
+    k = last + 1;
+  }
+  disk_length_ = static_cast<long>(size);
+  return 0;
+}

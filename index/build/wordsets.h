@@ -1,0 +1,60 @@
+// The file sets of an open word data file (.wdt) as the builder writes them.
+//
+// In the ordinary (fast) mode the whole file is held in memory once it is
+// first needed and written back in large pieces by flush(); only the sets
+// that changed are written, so the file's bytes are exactly those of a
+// set-by-set update.  With CORVEL_PLAIN_IO=1 every read and write goes to
+// the file at once, one set at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "index/db/database.h"
+
+class word_sets {
+ public:
+  // Takes an open .wdt handle (read/write) and the plain set size.
+  void attach(int handle, std::uint16_t set_size, bool fast);
+  void detach();  // forgets the memory copy (after flush)
+
+  int handle() const { return handle_; }
+  bool fast() const { return fast_; }
+  std::uint16_t set_size() const { return set_size_; }
+
+  // The length of the file as the builder sees it (with unwritten sets).
+  long length();
+
+  // Reads set_size bytes at pos into out; returns the count read (short at
+  // the end of the file, -1 on an error).
+  long read_set(long pos, std::uint8_t* out);
+  // Writes set_size bytes at pos; returns the count written.
+  long write_set(long pos, const std::uint8_t* in);
+  // Reads up to count bytes at pos (rebuilds).  Count read or -1.
+  long read_raw(long pos, std::uint8_t* out, std::size_t count);
+
+  // Fast path of the scan: sets bit n of the set at pos when it is not set
+  // yet.  1 newly set, 0 already set, -1 the set lies outside the file.
+  int add_bit(long pos, long n);
+  // Appends an empty set (fast mode); returns its position.
+  long append_empty();
+
+  // Clears bit n in every set.  0, or -1 on a read or write failure.
+  int remove_bit(long n);
+
+  // Writes every changed set to the file.  0, or -1 on a write failure.
+  int flush();
+
+ private:
+  int load();
+  void mark_range(std::size_t from, std::size_t to);
+
+  int handle_ = -1;
+  std::uint16_t set_size_ = 8;
+  bool fast_ = true;
+  bool loaded_ = false;
+  std::vector<std::uint8_t> image_;   // bytes from position 0 (header bytes unused)
+  std::vector<std::uint8_t> dirty_;   // one flag per set
+  long disk_length_ = 0;              // length of the file on disk
+};
