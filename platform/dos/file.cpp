@@ -272,6 +272,15 @@ int rename(const std::string& from, const std::string& to) {
   return 0;
 }
 
+int replace(const std::string& from, const std::string& to) {
+  std::string src = resolve_path(from);
+  std::string dst = resolve_path(to);
+  struct stat st;
+  if (::stat(dst.c_str(), &st) == 0) ::chmod(src.c_str(), st.st_mode & 07777);
+  if (::rename(src.c_str(), dst.c_str()) != 0) return fail_from_errno();
+  return 0;
+}
+
 int duplicate_to_stdin(int h) {
   if (settle(h) != 0) return -1;
   if (::dup2(h, 0) < 0) return fail_from_errno();

@@ -38,7 +38,12 @@ int truncate_here(int handle);
 int close(int handle);
 
 int remove(const std::string& path);
+// As on DOS, refuses (error 5) when `to` exists.
 int rename(const std::string& from, const std::string& to);
+// Puts `from` in place of `to` in one step, whether or not `to` exists, and
+// gives it the permission bits `to` had (for writing a file safely through
+// a temporary copy).
+int replace(const std::string& from, const std::string& to);
 
 // Makes standard input (handle 0) read from this handle's file.
 int duplicate_to_stdin(int handle);

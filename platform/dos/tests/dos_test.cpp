@@ -95,6 +95,12 @@ TEST_F(Dos, RenameDeleteAndDuplicateToStdin) {
   write_file(p("b"), "B");
   EXPECT_EQ(dos::rename(p("a"), p("b")), -1);  // DOS does not rename over a file
   EXPECT_EQ(dos::rename(p("a"), p("c")), 0);
+  write_file(p("t"), "T");
+  ::chmod(p("b").c_str(), 0751);
+  EXPECT_EQ(dos::replace(p("t"), p("b")), 0);
+  EXPECT_EQ(read_file(p("b")), "T");
+  EXPECT_EQ(fs::status(p("b")).permissions(), static_cast<fs::perms>(0751));
+  EXPECT_FALSE(fs::exists(p("t")));
   EXPECT_EQ(read_file(p("c")), "A");
   EXPECT_EQ(dos::remove(p("c")), 0);
   EXPECT_EQ(dos::remove(p("c")), -1);
@@ -106,7 +112,7 @@ TEST_F(Dos, RenameDeleteAndDuplicateToStdin) {
         dos::duplicate_to_stdin(h);
         dos::close(h);
         char c = 0;
-        std::_Exit(::read(0, &c, 1) == 1 && c == 'B' ? 3 : 4);
+        std::_Exit(::read(0, &c, 1) == 1 && c == 'T' ? 3 : 4);
       },
       ::testing::ExitedWithCode(3), "");
 }
