@@ -22,3 +22,12 @@ enum : int {
   key_scroll_shift_down = 562, key_scroll_shift_left = 564,
   key_scroll_shift_right = 566, key_scroll_shift_up = 568,
 };
+
+// The editor's internal codes that the editor variant's input field acts on
+// (the editor's translation gives them; class 1 is text).
+enum : int {
+  ed_key_home = 3, ed_key_end = 4, ed_key_enter = 13, ed_key_del = 25,
+  ed_key_esc = 27, ed_key_up = 28, ed_key_down = 29, ed_key_left = 30,
+  ed_key_right = 31, ed_key_backspace = 127,
+  ed_class_text = 1,
+};

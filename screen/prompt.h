@@ -102,11 +102,11 @@ void set_shift_menus(const ShiftMenus& menus);
 void follow_shift_keys();
 
 // --- input fields ---------------------------------------------------------
-// Editor and notes form: edits buf (room for max_len + 1 bytes) on the
+// Editor and notes form: edits buf (room for max_len + 2 bytes) on the
 // second prompt line, starting empty with the old contents as the previous
 // entry (Up).  On return buf holds the entry, empty for none.
 void input_field(const char* title, const char* label, int max_len, char* buf);
-// ixseek's form: starts on the text in buf with the cursor at cursor, shows
+// ixseek's form (buf also max_len + 2 bytes): starts on the text in buf with the cursor at cursor, shows
 // help on the first line, title in title_attr (0: inverse_colour).  Returns
 // the key that ended it: key_enter (also for Esc on an empty field), key_up
 // or key_down.  buf holds the text, cut at its length.

@@ -56,6 +56,10 @@ struct FrontEnd {
   virtual void idle_poll() = 0;
   virtual void present() = 0;
   virtual void beep(unsigned hz) = 0;
+  // Brings the shift flags at 0040:0017 up to date (the hold rule).
+  virtual void refresh_flags() {}
+  // The emulated screen's mode or size changed.
+  virtual void mode_changed() {}
   virtual void stop() = 0;
 };
 // The current front end (null before start()).

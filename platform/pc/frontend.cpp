@@ -1,0 +1,119 @@
+// Choosing, starting and stopping the front end; the CORVEL_ settings.
+#include "platform/pc/frontend.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/pc/frontend_impl.h"
+#include "platform/pc/pc.h"
+
+namespace pc {
+
+namespace {
+FrontEnd* g_fe = nullptr;
+bool g_started = false;
+bool g_headless = false;
+
+int env_int(const char* name, int dflt, int lo, int hi) {
+  const char* s = std::getenv(name);
+  if (!s || !*s) return dflt;
+  char* end = nullptr;
+  long v = std::strtol(s, &end, 10);
+  if (end == s) return dflt;
+  if (v < lo) v = lo;
+  if (v > hi) v = hi;
+  return int(v);
+}
+
+std::string env_str(const char* name) {
+  const char* s = std::getenv(name);
+  return s ? s : "";
+}
+
+void stop_at_exit() { stop(); }
+}  // namespace
+
+const Settings& settings() {
+  static const Settings s = [] {
+    Settings r;
+    r.keys = env_str("CORVEL_KEYS");
+    r.keys_file = env_str("CORVEL_KEYS_FILE");
+    r.dump_file = env_str("CORVEL_SCREEN_DUMP");
+    r.headless = !r.keys.empty() || !r.keys_file.empty() || env_str("CORVEL_HEADLESS") == "1";
+    r.rows = env_int("CORVEL_ROWS", 25, 25, 50);
+    r.adapter = env_str("CORVEL_ADAPTER");
+    r.shift_hold = env_int("CORVEL_SHIFT_HOLD", 9, 0, 1000);
+    r.kitty = env_str("CORVEL_KITTY") != "0";
+    return r;
+  }();
+  return s;
+}
+
+Adapter adapter_from_setting(const std::string& name) {
+  if (name == "ega" || name == "EGA") return Adapter::ega;
+  if (name == "cga" || name == "CGA") return Adapter::cga;
+  if (name == "mono" || name == "mda" || name == "MONO" || name == "MDA") return Adapter::mda;
+  return Adapter::vga;
+}
+
+FrontEnd* frontend() { return g_fe; }
+void set_frontend(FrontEnd* fe) { g_fe = fe; }
+
+bool started() { return g_started; }
+bool headless() { return g_headless; }
+
+bool start() {
+  if (g_started) return true;
+  const Settings& s = settings();
+  Adapter a = adapter_from_setting(s.adapter);
+  if (s.headless) {
+    std::string error;
+    FrontEnd* fe = make_headless_frontend(s, &error);
+    if (!fe) {
+      std::fprintf(stderr, "corvel: %s\n", error.c_str());
+      return false;
+    }
+    g_headless = true;
+    g_fe = fe;
+    reset(a, s.rows);
+  } else {
+    std::string error;
+    int rows = 25;
+    FrontEnd* fe = make_terminal_frontend(s, &rows, &error);
+    if (!fe) {
+      std::fprintf(stderr, "corvel: cannot use the terminal: %s\n", error.c_str());
+      return false;
+    }
+    g_fe = fe;
+    reset(a, rows);
+  }
+  g_started = true;
+  std::atexit(stop_at_exit);
+  install_signal_handlers();
+  return true;
+}
+
+void stop() {
+  if (!g_started) return;
+  g_started = false;
+  if (g_fe) {
+    g_fe->stop();
+    delete g_fe;
+    g_fe = nullptr;
+  }
+}
+
+void Session::fail() { std::exit(1); }
+
+void input_wait() {
+  if (g_fe) g_fe->input_wait();
+}
+void idle_poll() {
+  if (g_fe) g_fe->idle_poll();
+}
+void present() {
+  if (g_fe) g_fe->present();
+}
+
+}  // namespace pc
