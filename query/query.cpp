@@ -445,7 +445,7 @@ void run_query() {
   ix.query_text[0] = 0;
   bool error = false;
   for (;;) {
-    int len = static_cast<int>(std::strlen(field));
+    const int len = static_cast<int>(std::strlen(field));
     const char* help = error ? ix.error_message.c_str() : ix.history_count > 0 ? history_help : "";
     int cursor = error ? std::min(ix.error_position, len) : len;
     int key = input_field(error ? "ERROR:" : "Query:", help, "Query", query_text_max, field, cursor,
@@ -475,7 +475,7 @@ void run_query() {
     }
     if (execute_query() < 0) {
       ix.error_message = "No files found matching query.";
-      ix.error_position = len;
+      ix.error_position = static_cast<int>(std::strlen(field));
       attention_beep();
       error = true;
       continue;
