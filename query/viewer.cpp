@@ -157,7 +157,7 @@ void show_view_header(view_text& v, bool ctrl_held) {
     if (title.size() < 69) title += "Out of Date*";
   }
   const char* menu =
-      ctrl_held ? "\x01PgUp\x01/\x01PgDn\x01 Prev/Next File     \x01Home\x01/\x01End\x01 First/Last Screen"
+      ctrl_held ? "\x01PgUp\x01/\x01PgDn\x01 Prev/Next File     \x01Home\x01/\x01" "End\x01 First/Last Screen"
                 : "\x01\x1b\x01/\x01\x1a\x01/\x01\x18\x01/\x01\x19"
                   "\x01/\x01PgUp\x01/\x01PgDn\x01 Scroll   \x01Space\x01/\x01"
                   "Bksp\x01 Keyword   \x01P\x01rint   \x01"

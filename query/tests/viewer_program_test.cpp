@@ -46,19 +46,21 @@ TEST(ViewerProgram, KeywordJumpsStopAtTheEnds) {
   std::string dir = make_index("jumps", {{"long.txt", numbered_text(200, 120, 180)}});
   auto r = run(dir,
                "q \"needle\" Enter Enter dump:start Space dump:k1 Space dump:k2 Space dump:end Space dump:end2 "
-               "BS dump:b1 BS dump:b2 BS dump:b3 BS dump:b4 Esc x y");
-  ASSERT_NE(r.dump("b4"), nullptr) << r.err;
+               "BS dump:b1 BS dump:b2 BS dump:b3 BS dump:b4 BS dump:b5 Esc x y");
+  ASSERT_NE(r.dump("b5"), nullptr) << r.err;
   auto first = [&](const char* label) { return r.dump(label)->line(1); };
   EXPECT_EQ(first("start"), "line 001");
   EXPECT_EQ(first("k1"), "line 101");   // the screen that holds line 120
   EXPECT_EQ(first("k2"), "line 161");   // the screen that holds line 180
-  EXPECT_EQ(first("end"), "line 180");  // no further keyword: the last screen
-  EXPECT_EQ(first("end2"), "line 180"); // Space on the last screen stays
+  EXPECT_EQ(first("end"), "line 180 needle here");   // no further keyword: the last screen
+  EXPECT_EQ(first("end2"), "line 180 needle here");  // Space on the last screen stays
   EXPECT_NE(prompt1(*r.dump("end")).find("(100%)"), std::string::npos) << prompt1(*r.dump("end"));
-  EXPECT_EQ(first("b1"), "line 161");
-  EXPECT_EQ(first("b2"), "line 104");
-  EXPECT_EQ(first("b3"), "line 001");
-  EXPECT_EQ(first("b4"), "line 001");   // Backspace on the first screen stays
+  // Backspace goes back a screen at a time to the next screen with one.
+  EXPECT_EQ(first("b1"), "line 160");
+  EXPECT_EQ(first("b2"), "line 120 needle here");
+  EXPECT_EQ(first("b3"), "line 100");
+  EXPECT_EQ(first("b4"), "line 001");   // none before: the first screen
+  EXPECT_EQ(first("b5"), "line 001");   // Backspace on the first screen stays
   // The keyword is marked where it stands.
   const pc::ScreenDump* k1 = r.dump("k1");
   int row = k1->row_of("line 120 needle here");
