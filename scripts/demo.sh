@@ -13,3 +13,7 @@ find . -path ./build\* -prune -o -path ./.git -prune -o \( -name '*.md' -o -name
 "$BIN/ixmake" "$WORK/demo" "@$WORK/files.lst"
 "$BIN/ixdocs" "$WORK/demo"
 "$BIN/ixlex" "$WORK/demo"
+# Then browse it: ixseek on the index just built, when a terminal is there.
+if [ -t 0 ] && [ -t 1 ]; then
+  "$BIN/ixseek" "$WORK/demo"
+fi
