@@ -71,12 +71,22 @@ TEST_F(IxseekScreen, MissingIndexAndStopWords) {
   r = run({"sub/nosuch.x.y"}, "");
   EXPECT_EQ(r.out, "Could not open index [sub/nosuch].\n");
 
+  // notindex.wds neither in the current directory nor beside the program
+  // (a copy of it, away from the shipped stop-word file).
   ixtest::fixture_options opt;
   opt.write_stop_file = false;
   ixtest::build_fixture(dir, "idx", small_docs, opt);
-  r = run({"idx"}, "Alt+X");
+  std::filesystem::create_directories(dir + "/prog");
+  std::filesystem::copy_file(ixseek, dir + "/prog/ixseek");
+  pc::HeadlessOptions o;
+  o.cwd = dir;
+  r = pc::headless_run(dir + "/prog/ixseek", {"idx"}, "Alt+X", o);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "Could not find file [notindex.wds].\n");
+  // Beside the program it is found.
+  ixtest::write_file(dir + "/prog/notindex.wds", "the\n");
+  r = pc::headless_run(dir + "/prog/ixseek", {"idx"}, "Alt+X", o);
+  EXPECT_EQ(r.status, 0);
 
   // A damaged word data file (header cut short) is refused the same way.
   ixtest::build_fixture(dir, "idx", small_docs);

@@ -209,7 +209,8 @@ TEST_P(QueryEval, ProgressMessagesNameEachRun) {
   EXPECT_NE(line.find("Processing phrase: york new"), std::string::npos) << line;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, QueryEval, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Packed" : "Plain"; });
+std::string set_form(const ::testing::TestParamInfo<bool>& p) { return p.param ? "Packed" : "Plain"; }
+
+INSTANTIATE_TEST_SUITE_P(Sets, QueryEval, ::testing::Values(false, true), set_form);
 
 }  // namespace
