@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "index/build/faults.h"
 #include "index/build/journal.h"
 #include "index/build/namepattern.h"
 #include "index/build/rebuild.h"
@@ -188,16 +189,20 @@ void make_consistent() {
     std::printf("Add word failed.\n");
     end_run(1);
   }
+  fault_point();
   const std::string wix = db_file(s.name, ".wix"), fix = db_file(s.name, ".fix");
   if (s.w.wix_open) {
     index_close(s.w.wix);
     index_open(wix.c_str(), s.w.wix, index_access::read_write);
   }
+  fault_point();
   if (s.fix_open) {
     index_close(s.fix);
     index_open(fix.c_str(), s.fix, index_access::read_write);
   }
+  fault_point();
   write_headers_as_stored();
+  fault_point();
 }
 
 // Before the first change of the database since the last consistent point.
@@ -223,6 +228,7 @@ int rebuild(rebuild_kind kind) {
 
 void add_word_fast(char* w, int len, long n) {
   run_state& s = *g;
+  fault_point();
   std::int32_t pos;
   if (const std::int32_t* known = s.positions.find(w, len)) {
     pos = *known;
@@ -254,6 +260,7 @@ void add_word_fast(char* w, int len, long n) {
 // Every occurrence looked up, read and written, one set at a time.
 void add_word_plain(char* w, int len, long n) {
   run_state& s = *g;
+  fault_point();
   index_entry e;
   std::memcpy(e.key, w, static_cast<std::size_t>(len) + 1);
   std::uint8_t* set = s.w.set_buffer.data();
@@ -307,10 +314,12 @@ void scan_file(int handle, long n) {
   }
   poll_break();
   // The file is complete in the journal before its result line appears.
+  fault_point();
   if (s.journal.commit_file(s.commit) != 0) {
     std::printf("Could not write the journal [%s%s].\n", s.name.c_str(), journal_ext);
     end_run(1);
   }
+  fault_point();
   if (s.interrupted) return;
   if (s.statistics) {
     long len = s.w.sets.length();
@@ -320,6 +329,7 @@ void scan_file(int handle, long n) {
   } else {
     std::printf("%d words processed.\n", words);
   }
+  std::fflush(stdout);
 }
 
 void remove_file(long n) {
@@ -399,7 +409,9 @@ void process_file(const std::string& path) {
     }
     long n = file_number_of(pos);
     file_record r;
+    fault_point();
     ensure_journal();
+    fault_point();
     bool made = make_record(h, r);
     start_commit(n, true, pos, r, key);
     if (s.journal.begin_file(static_cast<std::uint32_t>(n), true, pos) != 0) {
@@ -443,7 +455,9 @@ void process_file(const std::string& path) {
   long pos = fdt_length();
   long n = file_number_of(pos);
   file_record r;
+  fault_point();
   ensure_journal();
+  fault_point();
   bool made = make_record(h, r);
   start_commit(n, false, static_cast<std::int32_t>(pos), r, key);
   if (s.journal.begin_file(static_cast<std::uint32_t>(n), false, static_cast<std::int32_t>(pos)) != 0) {
@@ -611,8 +625,10 @@ int finish(int status) {
       bool ok = s.w.wdt >= 0 && s.w.wix_open && rebuild(rebuild_kind::compress) == 0;
       std::printf(ok ? " compression OK.\n" : " compression FAILED!\n");
     }
+    fault_point();
     if (s.w.wix_open) index_close(s.w.wix);
     if (s.fix_open) index_close(s.fix);
+    fault_point();
     if (s.w.wdt >= 0) dos::close(s.w.wdt);
     if (s.fdt >= 0) dos::close(s.fdt);
     // A journal whose work could not be put on the disk stays for the next run.
@@ -732,6 +748,7 @@ int run(const dos::command_line& cl) {
 
 int ixmake_run(int argc, const char* const* argv) {
   dos::install_break_flag();
+  fault_init();
   dos::command_line cl = dos::parse_command_line(argc, argv);
   run_state state;
   g = &state;

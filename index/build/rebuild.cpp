@@ -1,5 +1,7 @@
 #include "index/build/rebuild.h"
 
+#include "index/build/faults.h"
+
 #include <cstring>
 #include <vector>
 
@@ -113,6 +115,7 @@ int rebuild_word_files(word_half& w, rebuild_kind kind, const std::function<int(
       rec = plain.data();
       rec_len = static_cast<long>(old_size);
     }
+    fault_point();
     if (dos::write(t, rec, static_cast<std::size_t>(rec_len)) != rec_len) { ok = false; break; }
     index_entry ne;
     std::memcpy(ne.key, e.key, sizeof ne.key);
@@ -134,28 +137,36 @@ int rebuild_word_files(word_half& w, rebuild_kind kind, const std::function<int(
   index_close(w.wix);
   w.wix_open = false;
   if (!closed) return -1;
+  fault_point();
   if (before_switch && before_switch() != 0) return -1;
 
   // 6: the switch, each step checked; a failure puts back what was moved.
   if (!remove_if_there(wdk) || !remove_if_there(wik)) return -1;
+  fault_point();
   if (dos::rename(wdt, wdk) != 0) return -1;
+  fault_point();
   if (dos::rename(twd, wdt) != 0) {
     dos::rename(wdk, wdt);
     return -1;
   }
+  fault_point();
   if (dos::rename(wix, wik) != 0) {
     if (dos::rename(wdt, twd) == 0) dos::rename(wdk, wdt);
     return -1;
   }
+  fault_point();
   if (dos::rename(twi, wix) != 0) {
     if (dos::rename(wik, wix) == 0 && dos::rename(wdt, twd) == 0) dos::rename(wdk, wdt);
     return -1;
   }
+  fault_point();
   dos::commit_directory(dir_of(w.name));
 
   // 7, 8: work on the new files; the old ones go.
   if (reopen(w) != 0) return -1;
+  fault_point();
   remove_if_there(wdk);
+  fault_point();
   remove_if_there(wik);
   return 0;
 }

@@ -1,0 +1,378 @@
+// The builder as a program: command line, messages, files it writes.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace {
+
+using ixmake_run_test = scratch;
+
+const char* const usage_text =
+    "\nCorvel Index v1.0 (c) Corvel Software\n\n"
+    "Usage:   ixmake indexname [@]file1 [file2...] [/Fdddd] [/Odddd] [/Waaaa] [/C]\n\n"
+    "Options: @       Indictates a file which contains a LIST of files to index.\n"
+    "         /Fdddd  Gives an indication of the number of FILES to be indexed.\n"
+    "                 This does not have to be exact, but will result in more\n"
+    "                 efficient indexing.\n"
+    "         /Odddd  Specifies an OFFSET into the files being indexed where a\n"
+    "                 meaningful description of that file might be found.\n"
+    "         /Waaaa  Describes the characters that comprise a WORD.  A dash\n"
+    "                 character  -  can be used to indicate a range of letters.\n"
+    "         /C      Compresses the database once all the files have been\n"
+    "                 indexed.  This will lead to saving of disk storage, but a\n"
+    "                 somewhat slower reindexing of files.\n"
+    "\nExample: ixmake mysource *.c /F300 /O20 /Wa-zA-Z0-9_\n\n";
+
+TEST_F(ixmake_run_test, usage_with_too_few_arguments) {
+  for (const char* args : {"", "idx", "idx /C", "/C idx -s"}) {
+    run_result r = ixmake(args);
+    EXPECT_EQ(r.status, 0) << args;
+    EXPECT_EQ(r.out.rfind(usage_text, 0), 0u) << args << "\n" << r.out;
+    EXPECT_NE(r.out.find("mysource"), std::string::npos);
+    EXPECT_FALSE(exists("idx.wdt"));
+  }
+}
+
+TEST_F(ixmake_run_test, bad_options_are_refused_before_anything_is_created) {
+  file("a.txt", "alpha");
+  struct {
+    const char* option;
+    const char* text;
+  } cases[] = {
+      {"/F-1", "Invalid file count /F-1"},
+      {"/F40000", "Invalid file count /F40000"},  // low 16 bits read as negative
+      {"/Wabcdefghijklmnopqrstuvwxyz0123456789ABCD", "at most 39 characters"},
+  };
+  for (const auto& c : cases) {
+    run_result r = ixmake(std::string("idx a.txt ") + c.option);
+    EXPECT_EQ(r.status, 1) << c.option;
+    EXPECT_NE(r.out.find(c.text), std::string::npos) << r.out;
+    EXPECT_FALSE(exists("idx.wdt"));
+    EXPECT_FALSE(exists("idx.fdt"));
+  }
+  // 39 characters are fine; a number whose low 16 bits are positive too.
+  run_result r = ixmake("idx a.txt /Wabcdefghijklmnopqrstuvwxyz0123456789ABC /F70000");
+  EXPECT_EQ(r.status, 0) << r.out;
+  db_content c;
+  ASSERT_TRUE(read_db(dir / "idx", c));
+  EXPECT_EQ(c.wh.set_size, 70000 % 65536 / 8 + 1);
+}
+
+TEST_F(ixmake_run_test, new_database_layout) {
+  run_result r = ixmake("idx nothing*.txt");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "\nIndexing complete.\n0 bytes in 0 files processed in 0 seconds.\n");
+  std::string wdt = bytes("idx.wdt"), fdt = bytes("idx.fdt");
+  ASSERT_EQ(wdt.size(), 137u);
+  EXPECT_EQ(wdt.substr(0, 7), "Ixd 1.0");
+  EXPECT_EQ(le16(wdt, 7), 0);
+  EXPECT_EQ(le32(wdt, 9), 0u);
+  EXPECT_EQ(le16(wdt, 13), 64);
+  EXPECT_EQ(le16(wdt, 15), 8);
+  EXPECT_EQ(wdt.substr(17, 10), std::string("a-zA-Z0-9\0", 10));
+  EXPECT_EQ(wdt.substr(27), std::string(110, '\0'));
+  ASSERT_EQ(fdt.size(), 93u);
+  EXPECT_EQ(fdt.substr(0, 7), "Ixd 1.0");
+  EXPECT_EQ(fdt.substr(7), std::string(86, '\0'));
+  EXPECT_EQ(bytes("idx.wix").size(), 1030u);
+  EXPECT_EQ(bytes("idx.fix").size(), 1030u);
+
+  // /F300 for a new database; /F and /W for an existing one change nothing.
+  ixmake("big nothing /F300");
+  std::string big = bytes("big.wdt");
+  EXPECT_EQ(le16(big, 15), 38);
+  EXPECT_EQ(le16(big, 13), 304);
+  file("w.txt", "x_y");
+  ixmake("big w.txt /F9000 /Wa-z_");
+  big = bytes("big.wdt");
+  EXPECT_EQ(le16(big, 15), 38);
+  EXPECT_EQ(big.substr(17, 10), std::string("a-zA-Z0-9\0", 10));
+  db_content c;
+  ASSERT_TRUE(read_db(dir / "big", c));
+  ASSERT_EQ(c.words.size(), 2u);  // x and y: the stored characters count
+}
+
+TEST_F(ixmake_run_test, index_name_is_cut_at_the_first_dot_of_its_last_part) {
+  file("a.txt", "alpha");
+  fs::create_directories(dir / "sub.d");
+  EXPECT_EQ(ixmake("sub.d/idx.wix.old a.txt").status, 0);
+  EXPECT_TRUE(exists("sub.d/idx.wdt"));
+  run_result r = ixmake(".hidden a.txt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Could not open index [.hidden].\n");
+}
+
+TEST_F(ixmake_run_test, adding_unchanged_and_touched_files) {
+  file("a.txt", "Hello world\nthe end\n");
+  file("b.txt", "world peace");
+  set_time(dir / "a.txt", 0);
+  set_time(dir / "b.txt", 10);
+  file("list", "a.txt\nb.txt\n");
+  run_result r = ixmake("idx @list");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "  Adding: [a.txt       ] ...3 words processed.\n"
+            "  Adding: [b.txt       ] ...2 words processed.\n"
+            "\nIndexing complete.\n"
+            "31 bytes in 2 files processed in 0 seconds.\n");
+  EXPECT_TRUE(database_matches_files(dir, "idx"));
+  std::string wdt1 = bytes("idx.wdt"), fdt1 = bytes("idx.fdt"), wix1 = bytes("idx.wix"), fix1 = bytes("idx.fix");
+
+  // Unchanged: only the headers are written, with the same bytes.
+  r = ixmake("idx @list");
+  EXPECT_EQ(r.out,
+            "Skipping: [a.txt       ] has not changed.\n"
+            "Skipping: [b.txt       ] has not changed.\n"
+            "\nIndexing complete.\n"
+            "0 bytes in 0 files processed in 0 seconds.\n");
+  EXPECT_EQ(bytes("idx.wdt"), wdt1);
+  EXPECT_EQ(bytes("idx.fdt"), fdt1);
+  EXPECT_EQ(bytes("idx.wix"), wix1);
+  EXPECT_EQ(bytes("idx.fix"), fix1);
+
+  // A new time stamp alone makes it an update; new content replaces the bits.
+  set_time(dir / "a.txt", 100);
+  r = ixmake("idx a.txt");
+  EXPECT_TRUE(starts_with(r.out, "Updating: [a.txt       ] ...3 words processed.\n"));
+  file("a.txt", "peace only");
+  set_time(dir / "a.txt", 200);
+  r = ixmake("idx a.txt");
+  EXPECT_TRUE(starts_with(r.out, "Updating: [a.txt       ] ...2 words processed.\n"));
+  EXPECT_TRUE(database_matches_files(dir, "idx"));
+  db_content c;
+  ASSERT_TRUE(read_db(dir / "idx", c));
+  EXPECT_EQ(c.fh.file_count, 2u);
+  for (const auto& [w, set] : c.words) {
+    if (w == "hello") {
+      EXPECT_EQ(set[0], 0x00);
+    } else if (w == "peace") {
+      EXPECT_EQ(set[0], 0xC0);
+    } else if (w == "world") {
+      EXPECT_EQ(set[0], 0x40);
+    }
+  }
+}
+
+TEST_F(ixmake_run_test, file_records_and_descriptions) {
+  file("a.txt", "0123456789First line here\r\nsecond");
+  file("b.txt", std::string(120, 'x'));
+  set_time(dir / "a.txt", 0);
+  ixmake("idx a.txt b.txt /O10");
+  ixmake("far a.txt /O1000");
+  std::string fdt = bytes("idx.fdt");
+  ASSERT_EQ(fdt.size(), 93u + 2 * 88);
+  EXPECT_EQ(le32(fdt, 9), 2u);
+  EXPECT_EQ(le32(fdt, 93 + 4), 33u);
+  EXPECT_EQ(fdt.substr(93 + 8, 80), "First line here" + std::string(65, ' '));
+  EXPECT_EQ(fdt.substr(93 + 88 + 8, 80), std::string(80, 'x'));
+  dos::stamp st;
+  ASSERT_EQ(dos::path_stamp((dir / "a.txt").string(), st), 0);
+  EXPECT_EQ(le16(fdt, 93), st.time);
+  EXPECT_EQ(le16(fdt, 95), st.date);
+  EXPECT_EQ(bytes("far.fdt").substr(93 + 8, 80), std::string(80, ' '));
+  // Keys: name first, upper case, directory after the ";".
+  fs::create_directories(dir / "docs");
+  file("docs/notes.txt", "n");
+  ixmake("keys docs/*.txt");
+  db_content c;
+  ASSERT_TRUE(read_db(dir / "keys", c));
+  ASSERT_EQ(c.files.size(), 1u);
+  EXPECT_EQ(c.files[0].first, "NOTES.TXT;DOCS/");
+}
+
+TEST_F(ixmake_run_test, words_stop_words_and_counts) {
+  file("a.txt", "Don't-stop Hello");
+  file("b.txt", ",,, ... !!!");
+  file("c.txt", "the and of");
+  file("notindex.wds", "Hello\n");
+  run_result r = ixmake("idx a.txt b.txt c.txt");
+  EXPECT_NE(r.out.find("[a.txt       ] ...4 words processed.\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  Adding: [b.txt       ] ...0 words processed.\n"), std::string::npos);
+  EXPECT_NE(r.out.find("  Adding: [c.txt       ] ...3 words processed.\n"), std::string::npos);
+  db_content c;
+  ASSERT_TRUE(read_db(dir / "idx", c));
+  std::vector<std::string> keys;
+  for (auto& w : c.words) keys.push_back(w.first);
+  EXPECT_EQ(keys, (std::vector<std::string>{"and", "don", "hello", "of", "stop", "t", "the"}));
+  EXPECT_EQ(c.fh.file_count, 3u);
+
+  file("notindex.wds", "hello\nthe and of\n");
+  file("d.txt", "Hello HELLO the and");
+  r = ixmake("two d.txt a.txt");
+  EXPECT_NE(r.out.find("[d.txt       ] ...0 words processed.\n"), std::string::npos) << r.out;
+  ASSERT_TRUE(read_db(dir / "two", c));
+  keys.clear();
+  for (auto& w : c.words) keys.push_back(w.first);
+  EXPECT_EQ(keys, (std::vector<std::string>{"don", "stop", "t"}));
+}
+
+TEST_F(ixmake_run_test, stop_words_from_the_program_directory_or_nowhere) {
+  fs::remove(dir / "notindex.wds");
+  file("a.txt", "the cat");
+  run_result r = ixmake("idx a.txt");
+  // The shipped file beside the program is used.
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("1 words processed."), std::string::npos) << r.out;
+  // Found nowhere: the copied program has no file beside it.
+  fs::copy_file(ixmake_bin(), dir / "ixmake-copy");
+  std::string cmd = "cd '" + dir.string() + "' && ./ixmake-copy idx2 a.txt > out2 2>&1";
+  int rc = std::system(cmd.c_str());
+  EXPECT_EQ(WEXITSTATUS(rc), 1);
+  EXPECT_EQ(bytes("out2"),
+            "Could not find file [notindex.wds].\n\nIndexing complete.\n0 bytes in 0 files processed in 0 seconds.\n");
+  EXPECT_TRUE(database_matches_files(dir, "idx2"));
+}
+
+TEST_F(ixmake_run_test, skips_own_files_excluded_and_missing_files) {
+  file("IDX.WIX", "x");
+  file("Notindex.Fls", "README\n*.bak\n");
+  file("other.Fdt", "x");
+  file("readme.txt", "r");
+  file("README1.DOC", "r");
+  file("keep.txt", "k");
+  file("keep.bak", "k");
+  file("l", "IDX.WIX Notindex.Fls notindex.WDS other.Fdt x.ixj readme.txt README1.DOC keep.bak keep.txt @nolist missing.txt");
+  file("x.ixj", "j");
+  file("empty.lst", "");
+  run_result r = ixmake("idx @l @empty.lst @nolist");
+  EXPECT_EQ(r.out,
+            "Skipping: [IDX.WIX     ] Ixd file.\n"
+            "Skipping: [Notindex.Fls] Ixd file.\n"
+            "Skipping: [notindex.wds] Ixd file.\n"
+            "Skipping: [other.Fdt   ] Ixd file.\n"
+            "Skipping: [x.ixj       ] Ixd file.\n"
+            "Skipping: [readme.txt  ] at user request.\n"
+            "Skipping: [README1.DOC ] at user request.\n"
+            "Skipping: [keep.bak    ] at user request.\n"
+            "  Adding: [keep.txt    ] ...1 words processed.\n"
+            "Skipping: [empty.lst   ] could not process.\n"
+            "Skipping: [nolist      ] not found.\n"
+            "\nIndexing complete.\n"
+            "1 bytes in 1 files processed in 0 seconds.\n");
+  // An empty exclusion file excludes nothing.
+  file("Notindex.Fls", "");
+  r = ixmake("idx readme.txt");
+  EXPECT_TRUE(starts_with(r.out, "  Adding: [readme.txt  ] ...1 words processed.\n"));
+}
+
+TEST_F(ixmake_run_test, too_long_key_is_skipped) {
+  std::string deep = std::string(60, 'd') + "/" + std::string(40, 'e');
+  fs::create_directories(dir / deep);
+  file(deep + "/a.txt", "word");
+  run_result r = ixmake("idx '" + deep + "/a.txt'");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(starts_with(r.out, "Skipping: [a.txt       ] name too long"));
+  db_content c;
+  ASSERT_TRUE(read_db(dir / "idx", c));
+  EXPECT_TRUE(c.files.empty());
+}
+
+TEST_F(ixmake_run_test, growth_at_the_sixty_fifth_file) {
+  std::string list;
+  for (int i = 0; i < 66; ++i) {
+    std::string n = "f" + std::to_string(100 + i) + ".txt";
+    file(n, "common w" + std::to_string(i) + (i % 3 == 0 ? " three" : ""));
+    list += n + "\n";
+  }
+  file("list", list);
+  run_result r = ixmake("idx @list /S");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("bytes.\nReorganizing database... OK.\n  Adding: [f164.txt    ] ..."), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Reorganizing"), r.out.rfind("Reorganizing"));
+  // Statistics lines: words of the file / sets in the word data file.
+  EXPECT_NE(r.out.find("  Adding: [f100.txt    ] ...3/3 words   0 seconds   "), std::string::npos) << r.out;
+  db_content c;
+  ASSERT_TRUE(read_db(dir / "idx", c));
+  EXPECT_EQ(c.wh.file_capacity, 128);
+  EXPECT_EQ(c.wh.set_size, 16);
+  EXPECT_TRUE(database_matches_files(dir, "idx"));
+  // The sets of the words known before the growth lie in key order.
+  std::vector<std::pair<std::int32_t, std::string>> by_pos;
+  for (std::size_t i = 0; i < c.words.size(); ++i) by_pos.emplace_back(c.word_positions[i], c.words[i].first);
+  std::sort(by_pos.begin(), by_pos.end());
+  std::vector<std::string> first;
+  for (auto& [p, w] : by_pos)
+    if (w != "w64" && w != "w65") first.push_back(w);
+  EXPECT_TRUE(std::is_sorted(first.begin(), first.end()));
+  EXPECT_EQ(by_pos.back().second, "w65");
+}
+
+TEST_F(ixmake_run_test, compress_and_decompress) {
+  std::string list;
+  for (int i = 0; i < 20; ++i) {
+    std::string n = "f" + std::to_string(10 + i) + ".txt";
+    file(n, "common word" + std::to_string(i % 7) + " x" + std::to_string(i));
+    list += n + "\n";
+  }
+  file("list", list);
+  ixmake("plain @list");
+  db_content plain;
+  ASSERT_TRUE(read_db(dir / "plain", plain));
+
+  run_result r = ixmake("packed @list /C");
+  EXPECT_NE(r.out.find("\nCompressing database... compression OK.\n\nIndexing complete.\n"), std::string::npos)
+      << r.out;
+  std::string wdt = bytes("packed.wdt");
+  EXPECT_EQ(le16(wdt, 7), 1);
+  EXPECT_EQ(le32(wdt, 9), plain.words.size());
+  db_content packed;
+  ASSERT_TRUE(read_db(dir / "packed", packed));
+  EXPECT_EQ(packed.words, plain.words);
+  EXPECT_LT(wdt.size(), bytes("plain.wdt").size());
+  for (const char* ext : {".twd", ".twi", ".wdk", ".wik", ".ixj"}) EXPECT_FALSE(exists(std::string("packed") + ext));
+
+  // The next run decompresses: the same plain sets, now in key order.
+  r = ixmake("packed f10.txt");
+  EXPECT_TRUE(starts_with(r.out, "Decompressing database... decompression OK.\n")) << r.out;
+  wdt = bytes("packed.wdt");
+  EXPECT_EQ(le16(wdt, 7), 0);
+  ASSERT_TRUE(read_db(dir / "packed", packed));
+  EXPECT_EQ(packed.words, plain.words);
+  for (std::size_t i = 0; i < packed.word_positions.size(); ++i)
+    EXPECT_EQ(packed.word_positions[i], static_cast<std::int32_t>(137 + 8 * i));
+  EXPECT_TRUE(database_matches_files(dir, "packed"));
+  for (const char* ext : {".twd", ".twi", ".wdk", ".wik"}) EXPECT_FALSE(exists(std::string("packed") + ext));
+}
+
+TEST_F(ixmake_run_test, damaged_packed_set_stops_before_any_file) {
+  file("a.txt", "alpha beta");
+  ixmake("idx a.txt /C");
+  std::string wdt = bytes("idx.wdt");
+  ASSERT_EQ(le16(wdt, 7), 1);
+  // A literal block that runs far past the set.
+  wdt[137] = static_cast<char>(0xFF);
+  write_bytes(dir / "idx.wdt", wdt);
+  file("b.txt", "gamma");
+  run_result r = ixmake("idx b.txt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "Decompressing database... decompression FAILED!\n"
+            "\nIndexing complete.\n0 bytes in 0 files processed in 0 seconds.\n");
+  EXPECT_EQ(bytes("idx.wdt"), wdt);  // still packed, nothing plain written
+}
+
+TEST_F(ixmake_run_test, interrupt_finishes_the_current_file) {
+  std::string list;
+  for (int i = 0; i < 5; ++i) {
+    std::string n = "f" + std::to_string(i) + ".txt";
+    file(n, "one two three four");
+    list += n + "\n";
+  }
+  file("list", list);
+  // Ctrl-Break while the second file is scanned (its second word).
+  run_result r = ixmake("idx @list /C", "CORVEL_IXMAKE_BREAK_AT=16");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "  Adding: [f0.txt      ] ...4 words processed.\n"
+            "  Adding: [f1.txt      ] ...\nUser requested indexing be stopped!  Cleaning up...\n"
+            "\nIndexing interrupted.\n"
+            "36 bytes in 2 files processed in 0 seconds.\n");
+  db_content c;
+  ASSERT_TRUE(read_db(dir / "idx", c));
+  EXPECT_EQ(c.fh.file_count, 2u);
+  EXPECT_EQ(c.wh.flags, 0);  // no compression after an interruption
+  EXPECT_TRUE(database_matches_files(dir, "idx"));
+}
+
+}  // namespace
