@@ -26,6 +26,7 @@ struct Video {
   std::uint64_t retrace_phase = 0;
   std::map<std::uint16_t, std::uint64_t> reads;
   bool initialised = false;
+  bool rows_from_host = false;  // the rows came from a mode set (not a font load)
 };
 Video v;
 
@@ -95,7 +96,8 @@ void set_mode(std::uint8_t al) {
   int cols = (m == 0 || m == 1 || m == 4 || m == 5 || m == 0x0D || m == 0x13) ? 40 : 80;
   put16(bda + bda_columns, std::uint16_t(cols));
   int r = 25;
-  if (v.text && cols == 80) r = std::clamp(v.host_rows, 25, 50);
+  v.rows_from_host = v.text && cols == 80;
+  if (v.rows_from_host) r = std::clamp(v.host_rows, 25, 50);
   set_rows(r);
   put16(bda + bda_page_start, 0);
   for (int p = 0; p < 8; ++p) put16(bda + bda_cursor_pos + 2 * p, 0);
@@ -128,6 +130,7 @@ void load_font(std::uint8_t al) {
     default: return;  // loads without recalculation change nothing we show
   }
   set_rows(r);
+  v.rows_from_host = false;
   put16(bda + bda_char_height, std::uint16_t(h));
   put16(bda + bda_page_start, 0);
   memory[bda + bda_active_page] = 0;
@@ -198,7 +201,19 @@ void reset(Adapter a, int host) {
   init_if_needed();
 }
 
-void set_host_rows(int r) { v.host_rows = std::clamp(r, 1, 200); }
+void set_host_rows(int r) {
+  init_if_needed();
+  v.host_rows = std::clamp(r, 1, 200);
+  // A text mode sized by the terminal follows it; what the BIOS reports is
+  // what programs that read the rows (Passive) see next.
+  if (v.rows_from_host && memory[bda + bda_active_page] == 0) {
+    int nr = std::clamp(v.host_rows, 25, 50);
+    if (nr != rows()) {
+      set_rows(nr);
+      notify_mode();
+    }
+  }
+}
 int host_rows() { return v.host_rows; }
 
 std::uint8_t* mem(std::uint16_t seg, std::uint16_t off) {
