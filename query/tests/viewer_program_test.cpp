@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "query/tests/commands_fixture.h"
 
@@ -39,6 +40,42 @@ TEST(ViewerProgram, PhraseIsMarkedWordByWordAcrossRows) {
   EXPECT_EQ(attr_run(4, 6, 5), "nnnnn");         // a lone new: not marked
   EXPECT_NE(prompt1(*d).find("VIEW: a.txt"), std::string::npos) << prompt1(*d);
   EXPECT_EQ(prompt1(*d).find("Out of Date"), std::string::npos);
+}
+
+// Which words of each row a query marks.
+TEST(ViewerProgram, MarkingFollowsProximityAndPrefixes) {
+  SKIP_WITHOUT_IXSEEK();
+  std::string dir = make_index("marks", {{"a.txt",
+                                          "apple and pie then more words\n"
+                                          "apple one two three pie\n"
+                                          "computers compute\n"
+                                          "precompute\n"}});
+  struct mark_case {
+    const char* query;
+    std::vector<std::string> rows;  // the marked words of rows 1..4
+  };
+  const mark_case cases[] = {
+      {"apple .2. pie", {"apple pie", "", "", ""}},
+      {"comput*", {"", "", "computers compute", ""}},
+      {"pie or three", {"pie", "three pie", "", ""}},
+  };
+  for (const mark_case& c : cases) {
+    auto r = run(dir, std::string("q \"") + c.query + "\" Enter Enter dump:view Esc x y");
+    const pc::ScreenDump* d = r.dump("view");
+    ASSERT_NE(d, nullptr) << c.query << r.err;
+    for (int row = 1; row <= 4; ++row) {
+      std::string marked, word;
+      for (int col = 0; col <= d->cols; ++col) {
+        bool on = col < d->cols && d->attr(row, col) == active;
+        if (on) word += static_cast<char>(d->ch(row, col));
+        if (!on && !word.empty()) {
+          marked += (marked.empty() ? "" : " ") + word;
+          word.clear();
+        }
+      }
+      EXPECT_EQ(marked, c.rows[row - 1]) << c.query << ", row " << row;
+    }
+  }
 }
 
 TEST(ViewerProgram, KeywordJumpsStopAtTheEnds) {
