@@ -236,9 +236,13 @@ void draw_file_list() {
 }
 
 void show_status_line() {
+  // A name longer than its 37 columns would push the counts off the row:
+  // it is shown by its end, after "...".
+  std::string name = kept_name;
+  if (name.size() > 37) name = "..." + name.substr(name.size() - 34);
   char line[160];
-  std::snprintf(line, sizeof line, "%-37s%6ld Words  %6ld Files  %6ld Selected", kept_name.c_str(),
-                ix.word_count, ix.file_count, ix.selected);
+  std::snprintf(line, sizeof line, "%-37s%6ld Words  %6ld Files  %6ld Selected", name.c_str(), ix.word_count,
+                ix.file_count, ix.selected);
   line[80] = 0;
   put_text(ix.status_row, 0, line, inverse_colour());
 }

@@ -117,6 +117,14 @@ TEST_F(IxseekScreen, StartScreenAndAltX) {
   EXPECT_NE(d->text(24).find("PgUp/PgDn Select    Limit    Open    Query"), std::string::npos);
   EXPECT_EQ(d->text(24).find("Clear"), std::string::npos);
   EXPECT_TRUE(d->cursor_hidden);
+
+  // A long index name keeps the counts on the row: it is shown by its end.
+  r = run({dir + "/idx"}, "dump Alt+X");
+  ASSERT_NE(r.dump(""), nullptr);
+  std::string line = r.dump("")->line(22);
+  EXPECT_EQ(line.rfind("...", 0), 0u) << line;
+  EXPECT_NE(line.find("/idx "), std::string::npos);
+  EXPECT_EQ(line.substr(line.size() - 10), "5 Selected");
 }
 
 TEST_F(IxseekScreen, BannerStaysAboutThreeSeconds) {

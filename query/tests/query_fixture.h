@@ -68,7 +68,9 @@ inline void build_fixture(const std::string& dir, const std::string& base, const
   std::size_t set_size = std::max<std::size_t>(8, docs.size() / 8 + 1);
   std::map<std::string, std::vector<std::uint8_t>> words;
   for (std::size_t n = 0; n < docs.size(); ++n) {
-    write_file(dir + "/" + docs[n].name, docs[n].text);
+    // A file already holding the text keeps its time stamp.
+    std::string path = dir + "/" + docs[n].name;
+    if (!std::filesystem::exists(path) || read_file(path) != docs[n].text) write_file(path, docs[n].text);
     const std::string& t = docs[n].text;
     std::size_t i = 0;
     while (i < t.size()) {
