@@ -207,7 +207,9 @@ TEST(LimitProgram, OpenSwitchesIndexes) {
   SKIP_WITHOUT_IXSEEK();
   std::string dir = make_index("open_other", three_docs());
   std::string other = make_index("open_other2", {{"one.txt", "solo\n"}});
-  auto r = run(dir, "o \"" + other + "/idx\" Enter dump:other x y");
+  // A relative name keeps the status line short enough to show the counts.
+  std::string rel = "../" + std::filesystem::path(other).filename().string() + "/idx";
+  auto r = run(dir, "o \"" + rel + "\" Enter dump:other x y");
   ASSERT_NE(r.dump("other"), nullptr) << r.err;
   EXPECT_EQ(selected(*r.dump("other")), 1);
   EXPECT_NE(r.dump("other")->line(1).find("ONE"), std::string::npos) << r.dump("other")->line(1);
