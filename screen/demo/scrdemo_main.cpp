@@ -2,7 +2,8 @@
 // settings of its parameter block (the ixseek layout), then shows every key
 // it reads with its BIOS key word, index key code and shift flags.
 //   q quit, E exit with status 2 without tidying up, K abort (a fatal
-//   signal), b error beep, x error box, f input field.
+//   signal), b error beep, x error box, f input field, r show the rows the
+//   BIOS reports now.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +68,11 @@ int main() {
     if (code == 'E') std::exit(2);
     if (code == 'K') std::abort();
     if (code == 'b') error_beep();
+    if (code == 'r') {
+      char buf[40];
+      std::snprintf(buf, sizeof buf, "BIOS rows=%d", pc::bda_u8(pc::bda_rows_minus_1) + 1);
+      put_row_attr(21, buf, normal_colour());
+    }
     if (code == 'x') {
       error_box(-1);
       draw();
