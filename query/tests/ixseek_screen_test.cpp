@@ -329,3 +329,54 @@ TEST_F(IxseekScreen, ListStylesFromTheCommandLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IxseekScreen, DamagedWordSetGivesAnErrorBox) {
+  ixtest::fixture_options opt;
+  opt.packed = true;
+  ixtest::build_fixture(dir, "idx", small_docs, opt);
+  std::filesystem::resize_file(dir + "/idx.wdt", word_header_size + 3);
+  auto r = run({"idx"}, "\"q\" \"quick or zebra\" Enter dump:box Space dump:after Esc Esc Alt+X");
+  ASSERT_EQ(r.status, 0);
+  const pc::ScreenDump* box = r.dump("box");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->line(23).substr(0, 6), "ERROR:");
+  EXPECT_NE(box->line(23).find("Not a valid Ixd database."), std::string::npos) << box->line(23);
+  // The damaged set counts as empty.
+  EXPECT_NE(r.dump("after")->line(23).find("No files found matching query."), std::string::npos);
+}
+
+TEST_F(IxseekScreen, ShortFileRecordShowsTheNameAndAnErrorBox) {
+  ixtest::build_fixture(dir, "idx", small_docs);
+  std::filesystem::resize_file(dir + "/idx.fdt", file_header_size + 4 * file_record_size + 10);
+  auto r = run({"idx"}, "dump:box Space dump:after Alt+X");
+  const pc::ScreenDump* box = r.dump("box");
+  ASSERT_NE(box, nullptr);
+  EXPECT_NE(box->line(23).find("Not a valid Ixd database."), std::string::npos) << box->line(23);
+  const pc::ScreenDump* after = r.dump("after");
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(after->line(5), "E.TXT");
+  EXPECT_EQ(after->line(4).substr(0, 3), "D  ");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(IxseekScreen, DamagedKeyedIndexEndsWithItsMessage) {
+  std::vector<ixtest::doc> docs;
+  for (int i = 0; i < 300; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%03d.txt", i);
+    docs.push_back({name, "x\n"});
+  }
+  ixtest::build_fixture(dir, "idx", docs);
+  ASSERT_GT(std::filesystem::file_size(dir + "/idx.fix"), 1030u + 1024u);
+  // Spoil the own position of every node after the header.
+  std::string fix = ixtest::read_file(dir + "/idx.fix");
+  for (std::size_t at = 1030; at < fix.size(); at += 1024) fix[at] = 0x55;
+  ixtest::write_file(dir + "/idx.fix", fix);
+  auto r = run({"idx"}, "Alt+X");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("ERROR WHILE READING FILE - Record Number"), std::string::npos) << r.out;
+}
+
+}  // namespace
