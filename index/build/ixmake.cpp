@@ -451,6 +451,7 @@ void process_file(const std::string& path) {
       end_run(1);
     }
     std::printf("OK.\n");
+    std::fflush(stdout);
   }
   long pos = fdt_length();
   long n = file_number_of(pos);

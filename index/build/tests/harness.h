@@ -164,10 +164,12 @@ inline std::set<std::string> words_of(const fs::path& path, const bool table[256
 
 // Checks a whole database in dir: both keyed index files walk in order, the
 // file count and word count match, the sets lie apart, and every file's bit
-// is set exactly in the sets of the words it contains now.  Files listed in
-// `stale` (names) may carry a zero time stamp and no words instead.
+// is set exactly in the sets of the words it contains now.  A file with a
+// zero time stamp (dropped by a repair) must have no bits; with allow_stale,
+// files changed since they were indexed are left out of the comparison.
 inline ::testing::AssertionResult database_matches_files(const fs::path& dir, const std::string& name,
-                                                          bool expect_word_count = true) {
+                                                          bool allow_stale = false) {
+  const bool expect_word_count = true;
   db_content c;
   std::string why;
   if (!read_db(dir / name, c, &why)) return ::testing::AssertionFailure() << "read: " << why;
@@ -199,14 +201,20 @@ inline ::testing::AssertionResult database_matches_files(const fs::path& dir, co
   fs::current_path(cwd);
   scan_buffer_free(sb);
   std::map<std::string, std::set<long>> expected;  // word -> files
-  std::set<long> numbers;
+  std::set<long> numbers, stale;
   for (const auto& [key, pos] : c.files) {
     long n = file_number_of(pos);
     if (!numbers.insert(n).second) return ::testing::AssertionFailure() << "two keys share record " << n;
     std::string rel = file_key_path(key);
     fs::path p = dos::resolve_path((dir / rel).string());
     std::uint32_t stamp = le32(fdt, static_cast<std::size_t>(pos));
-    if (stamp == 0) continue;  // dropped by a recovery: indexed again next run
+    if (stamp == 0) continue;  // dropped by a recovery: no words, indexed again next run
+    dos::stamp now;
+    if (allow_stale && dos::path_stamp(p.string(), now) == 0 &&
+        (static_cast<std::uint32_t>(now.time) | (static_cast<std::uint32_t>(now.date) << 16)) != stamp) {
+      stale.insert(n);  // changed since it was indexed: its old words cannot be checked
+      continue;
+    }
     for (const std::string& w : words_of(p, c.table, stops)) expected[w].insert(n);
   }
   stop_words_free(stops);
@@ -214,7 +222,7 @@ inline ::testing::AssertionResult database_matches_files(const fs::path& dir, co
   for (const auto& [word, set] : c.words) {
     std::set<long>& s = actual[word];
     for (long n = 0; n < 8L * static_cast<long>(set.size()); ++n)
-      if (set[static_cast<std::size_t>(n / 8)] & (0x80 >> (n % 8))) s.insert(n);
+      if ((set[static_cast<std::size_t>(n / 8)] & (0x80 >> (n % 8))) && !stale.count(n)) s.insert(n);
     if (!s.empty() && *s.rbegin() >= static_cast<long>(c.fh.file_count))
       return ::testing::AssertionFailure() << "bit beyond the files in " << word;
   }

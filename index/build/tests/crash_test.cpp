@@ -1,0 +1,164 @@
+// A builder run killed (SIGKILL) at many points of a run that adds, updates,
+// grows and compresses: the next run repairs the database, every file whose
+// result line came out before the kill is still indexed, and running the
+// command again completes the database.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <regex>
+
+#include "corpus.h"
+#include "harness.h"
+
+namespace {
+
+class crash : public scratch {
+ protected:
+  void SetUp() override {
+    scratch::SetUp();
+    base = dir / "base";
+    fs::create_directories(base);
+    write_bytes(base / "notindex.wds", "the and of a\n");
+    write_bytes(base / "list1", write_corpus(base, 0, 40, 3, 300));
+    write_bytes(base / "list2", write_corpus(base, 40, 40, 5, 300));
+    fs::path saved = dir;
+    dir = base;
+    ASSERT_EQ(ixmake("idx @list1").status, 0);
+    // Changes for the killed run: some files rewritten, some touched.
+    corpus_gen g(99);
+    for (int i = 0; i < 40; i += 6) {
+      char name[32];
+      std::snprintf(name, sizeof name, "f%03d.txt", i);
+      if (i % 4 == 0) write_bytes(base / name, g.text(300));
+      set_time(base / name, 9000 + i);
+    }
+    dir = saved;
+  }
+
+  // Runs the command killed at point k in a fresh copy; returns its output.
+  run_result killed_run(const fs::path& work, long k) {
+    fs::remove_all(work);
+    fs::copy(base, work, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    fs::path saved = dir;
+    dir = work;
+    run_result r = ixmake(command, "CORVEL_IXMAKE_KILL_AT=" + std::to_string(k));
+    dir = saved;
+    return r;
+  }
+
+  // Names whose result line ("N words processed.") came out.
+  static std::vector<std::string> finished_files(const std::string& out) {
+    std::vector<std::string> names;
+    static const std::regex line("(?:  Adding|Updating): \\[([^\\]]*?) *\\] \\.\\.\\.[0-9]+ words processed\\.\n");
+    for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it) names.push_back((*it)[1]);
+    return names;
+  }
+
+  void check_after_kill(const fs::path& work, long k, const run_result& killed) {
+    SCOPED_TRACE("killed at point " + std::to_string(k));
+    fs::path saved = dir;
+    dir = work;
+    // A run that indexes nothing: it only repairs and finishes.
+    run_result repair = ixmake("idx nothing-at-all");
+    EXPECT_EQ(repair.status, 0) << repair.out;
+    EXPECT_TRUE(database_matches_files(work, "idx", true));
+    db_content c;
+    ASSERT_TRUE(read_db(work / "idx", c));
+    std::string fdt = read_bytes(work / "idx.fdt");
+    std::set<std::string> indexed;
+    for (const auto& [key, pos] : c.files)
+      if (le32(fdt, static_cast<std::size_t>(pos)) != 0) indexed.insert(key.substr(0, key.find(';')));
+    for (const std::string& name : finished_files(killed.out)) {
+      std::string up = name;
+      for (char& ch : up) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      EXPECT_TRUE(indexed.count(up)) << name << " was reported but is not indexed";
+    }
+    // Every file reported complete is skipped as unchanged now.
+    run_result again = ixmake(command);
+    EXPECT_EQ(again.status, 0) << again.out;
+    for (const std::string& name : finished_files(killed.out)) {
+      std::string updated = "[" + name;
+      std::size_t at = again.out.find(updated);
+      ASSERT_NE(at, std::string::npos);
+      EXPECT_EQ(again.out.substr(at - 10, 10), "Skipping: ") << name;
+    }
+    EXPECT_TRUE(database_matches_files(work, "idx"));
+    ASSERT_TRUE(read_db(work / "idx", c));
+    EXPECT_EQ(c.fh.file_count, 80u);
+    EXPECT_EQ(c.wh.flags, 1);
+    dir = saved;
+  }
+
+  fs::path base;
+  std::string command = "idx @list1 @list2 /C";
+};
+
+TEST_F(crash, killed_anywhere_the_next_run_repairs_and_completes) {
+  fs::path work = dir / "work";
+  // How many points the whole run passes: the first kill point that lets
+  // it finish.
+  long lo = 1, hi = 1;
+  for (;;) {
+    run_result r = killed_run(work, hi);
+    if (r.status == 0) break;
+    ASSERT_EQ(r.status, 128 + SIGKILL) << r.out;
+    lo = hi;
+    hi *= 2;
+  }
+  while (hi - lo > 1) {
+    long mid = (lo + hi) / 2;
+    (killed_run(work, mid).status == 0 ? hi : lo) = mid;
+  }
+  const long total = lo;  // the last point that still kills
+  ASSERT_GT(total, 1000);
+  // The first point at which the output shows `text`.
+  auto first_showing = [&](const std::string& text) {
+    long a = 1, b = total + 1;
+    while (a < b) {
+      long mid = (a + b) / 2;
+      if (killed_run(work, mid).out.find(text) != std::string::npos)
+        b = mid;
+      else
+        a = mid + 1;
+    }
+    return a;
+  };
+  const long grow_start = first_showing("Reorganizing database... ");
+  const long grow_end = first_showing("Reorganizing database... OK.");
+  ASSERT_LT(grow_start, grow_end);
+  // Spread over the run, plus every point of its last part (the finish, the
+  // compression and its switch) and the start and the switch of the growth.
+  std::set<long> points;
+  for (long k = 1; k <= total; k += total / 40) points.insert(k);
+  for (long k = total - 60; k <= total; ++k) points.insert(k);
+  for (long k = grow_start - 8; k <= grow_start + 3; ++k) points.insert(k);
+  for (long k = grow_end - 14; k <= grow_end + 3; ++k) points.insert(k);
+  for (long k : points) {
+    run_result r = killed_run(work, k);
+    ASSERT_EQ(r.status, 128 + SIGKILL) << k << r.out;
+    check_after_kill(work, k, r);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_F(crash, killed_at_random_moments) {
+  fs::path work = dir / "work";
+  corpus_gen g(1234);
+  for (int round = 0; round < 6; ++round) {
+    fs::remove_all(work);
+    fs::copy(base, work, fs::copy_options::recursive);
+    int delay_us = 2000 + static_cast<int>(g.next() % 40000);
+    std::string cmd = "cd '" + work.string() + "' && ('" + ixmake_bin() + "' " + command +
+                      " > out.txt 2>&1 & pid=$!; sleep " + std::to_string(delay_us / 1e6) +
+                      "; kill -9 $pid 2>/dev/null; wait $pid; true)";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    run_result r;
+    r.out = read_bytes(work / "out.txt");
+    fs::remove(work / "out.txt");
+    check_after_kill(work, -delay_us, r);
+    if (HasFatalFailure()) return;
+  }
+}
+
+}  // namespace
