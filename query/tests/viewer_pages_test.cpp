@@ -281,3 +281,80 @@ TEST(ViewerPages, PageTableFullEndsTheTextThere) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random bytes (line ends, NULs, Ctrl+Z, long runs without blanks) with
+// random moves, with and without word wrap: the top line stays valid, the
+// rows shown are always lines of the page, and walking down line by line and
+// back up shows the same rows in reverse.
+TEST(ViewerPages, RandomFilesAndMovesKeepTheViewConsistent) {
+  std::uint32_t seed = 12345;
+  auto rnd = [&](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  const char alphabet[] = "abc xyz\r\n\n\n\t.,\x1a";
+  for (int round = 0; round < 24; ++round) {
+    std::string s;
+    std::size_t len = rnd(40000);
+    for (std::size_t i = 0; i < len; ++i) {
+      std::uint32_t k = rnd(100);
+      s += k < 2 ? static_cast<char>(rnd(256)) : alphabet[rnd(sizeof alphabet - 1)];
+      if (k == 99) s += std::string(rnd(300), 'w');
+    }
+    bool wrap = round % 2 == 1;
+    viewer w(write_file("random.txt", s), 10 + static_cast<int>(rnd(20)), 40 + static_cast<int>(rnd(41)), wrap);
+    for (int step = 0; step < 300; ++step) {
+      switch (rnd(8)) {
+        case 0: view_line_up(w.v); break;
+        case 1: view_line_down(w.v); break;
+        case 2: view_screen_up(w.v); break;
+        case 3: view_screen_down(w.v); break;
+        case 4: view_home(w.v); break;
+        case 5: view_end(w.v); break;
+        default: view_line_down(w.v); break;
+      }
+      ASSERT_GE(w.v.top_line, 1);
+      ASSERT_GE(w.v.top_line, view_current(w.v).first_line);
+      int pct = view_percent(w.v);
+      ASSERT_GE(pct, 0);
+      ASSERT_LE(pct, 100);
+      for (int l = 0; l < w.v.lines; ++l) {
+        int start, n;
+        ASSERT_TRUE(view_line(w.v, l, start, n));
+        ASSERT_GE(n, 0);
+        ASSERT_LE(start + n, w.v.bytes);
+        if (wrap) {
+          // Wrapped rows are at most the width unless no break was possible.
+          std::string row(w.v.text.get() + start, static_cast<std::size_t>(n));
+          if (static_cast<int>(row.size()) > w.v.columns) {
+            for (int c = 21; c <= w.v.columns; ++c) ASSERT_TRUE(word_chars()[static_cast<unsigned char>(row[c - 1])]);
+          }
+        }
+      }
+    }
+    // Down to the end line by line, then back: the same screens.
+    view_home(w.v);
+    std::vector<std::string> seen;
+    for (int i = 0; i < 3000; ++i) {
+      seen.push_back(w.row(0) + "|" + w.row(w.v.text_rows - 1) + "@" + std::to_string(w.v.top_line) + "/p" +
+                     std::to_string(w.v.page) + "/f" + std::to_string(view_current(w.v).first_line) + "/n" +
+                     std::to_string(w.v.lines));
+      long before = w.v.top_line;
+      if (i == 2999) break;
+      view_line_down(w.v);
+      if (w.v.top_line == before) break;
+    }
+    for (auto it = seen.rbegin(); it != seen.rend(); ++it) {
+      ASSERT_EQ(w.row(0) + "|" + w.row(w.v.text_rows - 1) + "@" + std::to_string(w.v.top_line) + "/p" +
+                    std::to_string(w.v.page) + "/f" + std::to_string(view_current(w.v).first_line) + "/n" +
+                    std::to_string(w.v.lines),
+                *it)
+          << "round " << round;
+      view_line_up(w.v);
+    }
+  }
+}
+
+}  // namespace
