@@ -115,5 +115,11 @@ void idle_poll() {
 void present() {
   if (g_fe) g_fe->present();
 }
+void suspend() {
+  if (g_fe) g_fe->suspend();
+}
+void resume() {
+  if (g_fe) g_fe->resume();
+}
 
 }  // namespace pc

@@ -43,6 +43,13 @@ void input_wait();
 void idle_poll();
 // Shows the emulated screen now (terminal), e.g. before a long computation.
 void present();
+// Before running another program in the terminal (a DOS shell, a command,
+// "cls"): leaves the alternate screen and puts the terminal modes back.
+// resume() takes the terminal again and redraws everything.  The terminal
+// is taken over at the first drawing or key wait, so text printed before a
+// program draws anything stays on the normal screen.
+void suspend();
+void resume();
 
 // Exit status a headless program ends with when its key script runs out
 // while the program waits for a key.
@@ -60,6 +67,12 @@ struct FrontEnd {
   virtual void refresh_flags() {}
   // The emulated screen's mode or size changed.
   virtual void mode_changed() {}
+  // INT 28h (DOS idle): the terminal reads input and redraws; the headless
+  // clock does not move.
+  virtual void dos_idle() { idle_poll(); }
+  // Gives the terminal back while another program runs, and takes it again.
+  virtual void suspend() {}
+  virtual void resume() {}
   virtual void stop() = 0;
 };
 // The current front end (null before start()).

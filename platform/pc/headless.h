@@ -48,6 +48,7 @@ class Headless : public FrontEnd {
   void input_wait() override;
   void idle_poll() override;
   void present() override {}
+  void dos_idle() override {}
   void beep(unsigned hz) override;
   void refresh_flags() override;
   void stop() override;

@@ -363,7 +363,9 @@ void int16(Regs& r) {
   }
 }
 
-void int28() { pc::idle_poll(); }
+void int28() {
+  if (FrontEnd* fe = frontend()) fe->dos_idle();
+}
 
 std::uint8_t port_in(std::uint16_t port) {
   init_if_needed();

@@ -93,15 +93,6 @@ class Terminal : public FrontEnd {
       return false;
     }
     g_termios_fd = fd_;
-    struct termios raw = g_saved_termios;
-    raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-    raw.c_oflag &= ~tcflag_t(OPOST);
-    raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cflag &= ~tcflag_t(CSIZE | PARENB);
-    raw.c_cflag |= CS8;
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(fd_, TCSAFLUSH, &raw);
 
     tk_ = termkey_new_abstract(term, TERMKEY_FLAG_UTF8 | TERMKEY_FLAG_NOTERMIOS);
     if (!tk_) {
@@ -133,15 +124,58 @@ class Terminal : public FrontEnd {
 
     read_size();
     *rows = trows_;
-    std::string init = smcup_ + smkx_ + sgr0_ + clear_;
-    write_all(init);
-    if (s.kitty) detect_kitty();
+    want_kitty_ = s.kitty;
+    return true;
+  }
+
+  // The terminal is taken over at the first drawing or key wait, so that
+  // what a program prints before it takes over the screen stays readable.
+  void activate() {
+    if (active_ || fd_ < 0) return;
+    active_ = true;
+    raw_mode();
+    write_all(smcup_ + smkx_ + sgr0_ + clear_);
+    if (want_kitty_ && !kitty_checked_) {
+      kitty_checked_ = true;
+      detect_kitty();
+    } else if (kitty_) {
+      write_all("\x1b[>11u");
+    }
     std::string restore = sgr0_ + cnorm_ + se_ + rmkx_ + rmcup_;
     if (kitty_) restore = "\x1b[<u" + restore;
     restore_ = restore;
     set_signal_restore(fd_, restore_);
     full_redraw_ = true;
-    return true;
+    shown_visible_ = shown_shape_ = shown_crow_ = shown_ccol_ = -1;
+  }
+
+  void deactivate() {
+    if (!active_) return;
+    active_ = false;
+    write_all(restore_);
+    restore_terminal_modes();
+    set_signal_restore(-1, "");
+  }
+
+  void suspend() override { deactivate(); }
+  void resume() override {
+    if (take_winch()) {
+      read_size();
+      set_host_rows(trows_);
+    }
+    activate();
+  }
+
+  void raw_mode() {
+    struct termios raw = g_saved_termios;
+    raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    raw.c_oflag &= ~tcflag_t(OPOST);
+    raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~tcflag_t(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(fd_, TCSADRAIN, &raw);
   }
 
   std::uint32_t ticks() override { return dos::bios_ticks(); }
@@ -160,6 +194,7 @@ class Terminal : public FrontEnd {
     drain();
     if (keys_waiting() > 0) return;
     present();
+    if (!active_) return;
     int timeout = 55;
     if (again_) timeout = std::max(1, termkey_get_waittime(tk_));
     struct pollfd p = {fd_, POLLIN, 0};
@@ -170,6 +205,10 @@ class Terminal : public FrontEnd {
   }
 
   void idle_poll() override {
+    if (!active_) {
+      if (ticks() != last_present_tick_) present();
+      return;
+    }
     struct pollfd p = {fd_, POLLIN, 0};
     if (::poll(&p, 1, 0) > 0) read_input();
     drain();
@@ -179,6 +218,7 @@ class Terminal : public FrontEnd {
 
   void present() override {
     if (fd_ < 0) return;
+    activate();
     last_present_tick_ = ticks();
     if (take_winch()) {
       read_size();
@@ -241,13 +281,12 @@ class Terminal : public FrontEnd {
 
   void beep(unsigned) override {
     // One bell per tone; the terminal has no pitch.
-    write_all("\a");
+    if (active_) write_all("\a");
   }
 
   void stop() override {
     if (fd_ < 0) return;
-    write_all(restore_);
-    restore_terminal_modes();
+    deactivate();
     close_all();
   }
 
@@ -529,6 +568,8 @@ class Terminal : public FrontEnd {
   int shown_crow_ = -1, shown_ccol_ = -1, shown_visible_ = -1, shown_shape_ = -1;
   std::uint32_t last_present_tick_ = 0;
   bool again_ = false;
+  bool active_ = false;
+  bool want_kitty_ = false, kitty_checked_ = false;
   bool kitty_ = false;
   std::string kbuf_;
   std::deque<std::uint16_t> pending_;

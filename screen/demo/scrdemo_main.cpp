@@ -3,7 +3,8 @@
 // it reads with its BIOS key word, index key code and shift flags.
 //   q quit, E exit with status 2 without tidying up, K abort (a fatal
 //   signal), b error beep, x error box, f input field, r show the rows the
-//   BIOS reports now.
+//   BIOS reports now, s run a command with the terminal given back.
+// With the argument "fail" it prints a message and ends before drawing.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -50,8 +51,12 @@ void show_key(std::uint16_t word, int code, int flags) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   pc::Session session;
+  if (argc > 1 && std::string(argv[1]) == "fail") {
+    std::printf("demo: failed before the screen was taken over\n");
+    return 1;
+  }
   screen_init_ixseek(ixseek_params());
   save_video_state();
   enter_text_mode();
@@ -68,6 +73,12 @@ int main() {
     if (code == 'E') std::exit(2);
     if (code == 'K') std::abort();
     if (code == 'b') error_beep();
+    if (code == 's') {
+      pc::suspend();
+      int rc = std::system("echo SHELL-RAN; stty -a | grep -q ' icanon' && echo COOKED");
+      (void)rc;
+      pc::resume();
+    }
     if (code == 'r') {
       char buf[40];
       std::snprintf(buf, sizeof buf, "BIOS rows=%d", pc::bda_u8(pc::bda_rows_minus_1) + 1);

@@ -232,3 +232,28 @@ TEST(Terminal, ResizeUpdatesTheBiosRows) {
   EXPECT_TRUE(t.wait_text("KEY word=4700")) << t.capture();
   t.keys("q");
 }
+
+TEST(Terminal, TextPrintedBeforeDrawingStaysVisible) {
+  REQUIRE_TMUX();
+  Tmux t(demo() + " fail; echo EXIT $?; sleep 60");
+  ASSERT_TRUE(t.wait_text("EXIT 1")) << t.capture();
+  EXPECT_NE(t.capture().find("demo: failed before the screen was taken over"), std::string::npos)
+      << t.capture();
+  EXPECT_EQ(t.display("#{alternate_on}"), "0");
+}
+
+TEST(Terminal, SuspendGivesTheTerminalBackForACommand) {
+  REQUIRE_TMUX();
+  Tmux t(demo() + "; echo EXIT $?; sleep 60");
+  ASSERT_TRUE(t.wait_text("DEMO:")) << t.capture();
+  t.keys("s");
+  t.keys("a");
+  ASSERT_TRUE(t.wait_text("word=1E61")) << t.capture();
+  EXPECT_EQ(t.display("#{alternate_on}"), "1") << "taken again after the command";
+  EXPECT_TRUE(t.wait_text("DEMO:")) << "redrawn";
+  t.keys("q");
+  ASSERT_TRUE(t.wait_text("EXIT 0")) << t.capture();
+  std::string pane = t.capture();
+  EXPECT_NE(pane.find("SHELL-RAN"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("COOKED"), std::string::npos) << "the command ran in cooked mode\n" << pane;
+}
