@@ -49,11 +49,18 @@ int open_command() {
   close_index();
   if (open_index(name) < 0) {
     error_box(ix_err_no_index);
-    if (open_index(previous.c_str()) < 0) {
-      // Not even the index we came from can be read again.
-      error_box(ix_err_no_index);
-      return -1;
-    }
+  } else if (rebuild_working_state() == 0) {
+    show_query_line();
+    redraw_all();
+    return 0;
+  } else {
+    close_index();  // opened, but its file list cannot be set up
+  }
+  // Back to the index we came from, by its kept name.
+  if (open_index(previous.c_str()) < 0) {
+    // Not even that one can be read again.
+    error_box(ix_err_no_index);
+    return -1;
   }
   if (rebuild_working_state() < 0) return -1;
   show_query_line();
