@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/dos/error.h"
+#include "platform/pc/frontend.h"
 #include "screen/internal.h"
 #include "screen/prompt.h"
 #include "screen/screen.h"
@@ -66,6 +67,8 @@ void prompt_message(const char* text, int attr) {
   blank_row(p1);
   if (screen_is_editor()) put_text(p1, 0, text, attr == 0 ? 1 : attr);
   else put_text(p1, 0, text, attr == 0 ? normal_colour() : attr);
+  // Messages announce work that may take a while: show them now.
+  pc::present();
 }
 
 void show_prompt_line(const char* title, std::uint8_t title_attr, const char* text) {
@@ -74,6 +77,7 @@ void show_prompt_line(const char* title, std::uint8_t title_attr, const char* te
   put_text(p1, 0, title, screen_is_editor() ? 0 : title_attr);
   put_text(p1, place_column(text, place_centred, screen_width()), text,
            screen_is_editor() ? 1 : normal_colour());
+  pc::present();
 }
 
 void prompt_hold() { g_hold = true; }

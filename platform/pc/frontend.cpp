@@ -115,6 +115,54 @@ void idle_poll() {
 void present() {
   if (g_fe) g_fe->present();
 }
+namespace {
+InputSink g_sink = nullptr;
+}
+void set_input_sink(InputSink sink) {
+  g_sink = sink;
+  if (g_fe) g_fe->sink_changed();
+}
+InputSink input_sink() { return g_sink; }
+
+std::string key_word_bytes(std::uint16_t word) {
+  std::uint8_t ascii = std::uint8_t(word), sc = std::uint8_t(word >> 8);
+  if (ascii != 0 && ascii != 0xE0) {
+    if (word == 0x0E08) return "\x7f";
+    return std::string(1, char(ascii));
+  }
+  switch (sc) {
+    case 0x48: return "\x1b[A";
+    case 0x50: return "\x1b[B";
+    case 0x4D: return "\x1b[C";
+    case 0x4B: return "\x1b[D";
+    case 0x47: return "\x1b[H";
+    case 0x4F: return "\x1b[F";
+    case 0x49: return "\x1b[5~";
+    case 0x51: return "\x1b[6~";
+    case 0x52: return "\x1b[2~";
+    case 0x53: return "\x1b[3~";
+    case 0x0F: return "\x1b[Z";
+    case 0x73: return "\x1b[1;5D";
+    case 0x74: return "\x1b[1;5C";
+    case 0x77: return "\x1b[1;5H";
+    case 0x75: return "\x1b[1;5F";
+    case 0x84: return "\x1b[5;5~";
+    case 0x76: return "\x1b[6;5~";
+    default: break;
+  }
+  static const char* fkeys[10] = {"\x1bOP", "\x1bOQ", "\x1bOR", "\x1bOS", "\x1b[15~",
+                                  "\x1b[17~", "\x1b[18~", "\x1b[19~", "\x1b[20~", "\x1b[21~"};
+  if (sc >= 0x3B && sc <= 0x44) return fkeys[sc - 0x3B];
+  // Alt with a letter or digit: ESC and the key's character.
+  static const char alt_letters[] = "qwertyuiop[]\r\0asdfghjkl;'`\0\\zxcvbnm";
+  if (sc >= 0x10 && sc <= 0x32) {
+    char c = alt_letters[sc - 0x10];
+    if (c && c != '\r') return std::string("\x1b") + c;
+  }
+  if (sc >= 0x78 && sc <= 0x81) return std::string("\x1b") + char(sc == 0x81 ? '0' : '1' + (sc - 0x78));
+  return "";
+}
+
 void suspend() {
   if (g_fe) g_fe->suspend();
 }

@@ -13,6 +13,7 @@
 // ends, on exit(), and on SIGINT, SIGTERM, SIGHUP and fatal signals.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -51,6 +52,15 @@ void present();
 void suspend();
 void resume();
 
+// Terminal input handed over as bytes (for a program hosted on a pty): while
+// a sink is set, input goes to it instead of becoming PC keys.  The headless
+// front end passes the script's keys as the bytes an xterm would send.
+using InputSink = void (*)(const char* bytes, std::size_t n);
+void set_input_sink(InputSink sink);
+InputSink input_sink();
+// The bytes an xterm sends for a PC key word ("" when none).
+std::string key_word_bytes(std::uint16_t word);
+
 // Exit status a headless program ends with when its key script runs out
 // while the program waits for a key.
 constexpr int headless_script_end_status = 3;
@@ -73,6 +83,9 @@ struct FrontEnd {
   // Gives the terminal back while another program runs, and takes it again.
   virtual void suspend() {}
   virtual void resume() {}
+  // An input sink was set or cleared (the terminal stops or resumes its
+  // keyboard protocol so that the hosted program gets plain bytes).
+  virtual void sink_changed() {}
   virtual void stop() = 0;
 };
 // The current front end (null before start()).

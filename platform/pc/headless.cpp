@@ -264,6 +264,14 @@ void Headless::deliver(const KeyPress& kp) {
 }
 
 void Headless::drain() {
+  if (InputSink sink = input_sink()) {
+    while (!pending_.empty()) {
+      std::string b = key_word_bytes(pending_.front());
+      pending_.pop_front();
+      if (!b.empty()) sink(b.data(), b.size());
+    }
+    return;
+  }
   while (!pending_.empty() && put_key(pending_.front())) pending_.pop_front();
 }
 

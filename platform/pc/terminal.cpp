@@ -138,7 +138,7 @@ class Terminal : public FrontEnd {
     if (want_kitty_ && !kitty_checked_) {
       kitty_checked_ = true;
       detect_kitty();
-    } else if (kitty_) {
+    } else if (kitty_ && !input_sink()) {
       write_all("\x1b[>11u");
     }
     std::string restore = sgr0_ + cnorm_ + se_ + rmkx_ + rmcup_;
@@ -158,6 +158,10 @@ class Terminal : public FrontEnd {
   }
 
   void suspend() override { deactivate(); }
+  void sink_changed() override {
+    if (!active_ || !kitty_) return;
+    write_all(input_sink() ? "\x1b[<u" : "\x1b[>11u");
+  }
   void resume() override {
     if (take_winch()) {
       read_size();
@@ -393,6 +397,10 @@ class Terminal : public FrontEnd {
   }
 
   void feed(const char* data, std::size_t n) {
+    if (InputSink sink = input_sink()) {
+      sink(data, n);
+      return;
+    }
     if (!kitty_) {
       termkey_push_bytes(tk_, data, n);
       take_keys();

@@ -272,3 +272,30 @@ TEST_F(Machine, HeadlessClockAndShiftHold) {
   EXPECT_THROW(pc::input_wait(), pc::ScriptEnded);
   pc::set_frontend(nullptr);
 }
+
+namespace {
+std::string g_sunk;
+void sink(const char* b, std::size_t n) { g_sunk.append(b, n); }
+}  // namespace
+
+TEST_F(Machine, InputSinkGetsXtermBytes) {
+  EXPECT_EQ(pc::key_word_bytes(0x1E61), "a");
+  EXPECT_EQ(pc::key_word_bytes(0x4800), "\x1b[A");
+  EXPECT_EQ(pc::key_word_bytes(0x2D00), "\x1bx");
+  EXPECT_EQ(pc::key_word_bytes(0x4400), "\x1b[21~");
+  EXPECT_EQ(pc::key_word_bytes(0x0E08), "\x7f");
+  std::vector<pc::ScriptEvent> ev;
+  std::string err;
+  ASSERT_TRUE(pc::parse_key_script("\"ls\" Enter Up", &ev, &err));
+  pc::Headless h(std::move(ev));
+  h.set_exit_at_end(false);
+  pc::set_frontend(&h);
+  pc::reset(pc::Adapter::vga, 25);
+  g_sunk.clear();
+  pc::set_input_sink(sink);
+  for (int i = 0; i < 4; ++i) pc::input_wait();
+  pc::set_input_sink(nullptr);
+  EXPECT_EQ(g_sunk, "ls\r\x1b[A");
+  EXPECT_EQ(pc::keys_waiting(), 0);
+  pc::set_frontend(nullptr);
+}
