@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -16,7 +17,10 @@ struct fatal_error {};
 void throwing_hook(const char*, long) { throw fatal_error{}; }
 
 const std::string& scratch() {
-  static const std::string path = "/tmp/recfile_fuzz_" + std::to_string(::getpid()) + ".wix";
+  static const std::string path = [] {
+    std::atexit([] { std::remove(scratch().c_str()); });
+    return "/tmp/recfile_fuzz_" + std::to_string(::getpid()) + ".wix";
+  }();
   return path;
 }
 
