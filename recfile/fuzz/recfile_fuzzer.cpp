@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -17,10 +16,7 @@ struct fatal_error {};
 void throwing_hook(const char*, long) { throw fatal_error{}; }
 
 const std::string& scratch() {
-  static const std::string path = [] {
-    std::atexit([] { std::remove(scratch().c_str()); });
-    return "/tmp/recfile_fuzz_" + std::to_string(::getpid()) + ".wix";
-  }();
+  static const std::string path = "/tmp/recfile_fuzz_" + std::to_string(::getpid()) + ".wix";
   return path;
 }
 
@@ -68,5 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const fatal_error&) {
     index_discard(h);
   }
+  std::remove(scratch().c_str());
   return 0;
 }
