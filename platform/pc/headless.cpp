@@ -252,6 +252,12 @@ void Headless::deliver(const KeyPress& kp) {
   if (held_ & (flag_lshift | flag_rshift)) k.mods |= mod_shift;
   if (held_ & flag_ctrl) k.mods |= mod_ctrl;
   if (held_ & flag_alt) k.mods |= mod_alt;
+  // Caps Lock turns the letters the other way round, as on a PC.
+  if ((toggles_ & flag_caps) && std::isalpha(static_cast<unsigned char>(k.ch)) &&
+      !(k.mods & (mod_ctrl | mod_alt))) {
+    k.ch = std::isupper(static_cast<unsigned char>(k.ch)) ? char(std::tolower(k.ch)) : char(std::toupper(k.ch));
+    k.mods &= ~unsigned(mod_shift);
+  }
   std::optional<std::uint16_t> w = key_word(k);
   if (!w) {
     emit("note no PC key for a key of the script\n");
