@@ -339,8 +339,7 @@ int index_open(const char* name, index_handle& h, index_access access) {
   if (f < 1) fatal(index_msg_open, 0);
   h.file = f;
   if (dos::read_at(f, 0, h.header, index_header_size) != index_header_size) fatal(index_msg_read, 0);
-  int levels = get16(h.header + off_levels);
-  if (!node_sound(h.header, 0) || levels < 1 || levels > index_max_levels) fatal(index_msg_read, 0);
+  if (!index_header_sound(h.header)) fatal(index_msg_read, 0);
   h.header_dirty = false;
   reset_cursor(h);
   return 1;
@@ -548,6 +547,11 @@ int index_prev(index_entry& entry, index_handle& h) {
   check_order(h, had, before, n, false);
   copy_out(n, h.path[level].offset, entry);
   return 1;
+}
+
+bool index_header_sound(const std::uint8_t header[index_header_size]) {
+  int levels = get16(header + off_levels);
+  return node_sound(header, 0) && levels >= 1 && levels <= index_max_levels;
 }
 
 int index_level_count(const index_handle& h) { return get16(h.header + off_levels); }

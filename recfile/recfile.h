@@ -74,5 +74,10 @@ int index_prev(index_entry& entry, index_handle& h);
 // (for recovering after a fatal-hook exception in tests and fuzzing).
 void index_discard(index_handle& h);
 
+// True when 1030 header bytes describe a sound root: own position 0, used
+// bytes up to 1014 with whole entries, 1 to 8 levels.  index_open makes the
+// same check (and ends the program when it fails).
+bool index_header_sound(const std::uint8_t header[index_header_size]);
+
 // Header fields of an open file.
 int index_level_count(const index_handle& h);

@@ -205,14 +205,8 @@ int check_keyed_file(const std::string& path) {
   }
   std::uint8_t head[index_header_size];
   long n = dos::read_at(h, 0, head, sizeof head);
-  long len = dos::file_length(h);
   dos::close(h);
-  if (n != index_header_size) return db_damaged;
-  if (get32(head) != 0) return db_damaged;
-  if (get16(head + 4) > index_entries_size) return db_damaged;
-  int levels = get16(head + 1028);
-  if (levels < 1 || levels > index_max_levels) return db_damaged;
-  if (levels == 1 && len < index_header_size) return db_damaged;
+  if (n != index_header_size || !index_header_sound(head)) return db_damaged;
   return db_ok;
 }
 

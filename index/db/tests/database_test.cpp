@@ -304,6 +304,8 @@ TEST_F(Database, MissingAndDamagedDatabases) {
   } cases[] = {
       {".wix", bytes(100, 0), db_damaged},
       {".fix", bytes(1030, 0xFF), db_damaged},
+      {".wix", [] { bytes b(1030, 0); b[4] = 20; b[6] = 0xFF; b[7] = 0xFF; b[8] = 0xFF; b[9] = 0xFF;
+                    std::memset(&b[10], 'x', 20); b[1028] = 1; return b; }(), db_damaged},  // key without end
       {".wdt", bytes(50, 0), db_damaged},
       {".fdt", bytes(92, 0), db_damaged},
   };
