@@ -12,6 +12,7 @@
 
 #include "index/build/faults.h"
 #include "index/build/journal.h"
+#include "index/build/wordcache.h"
 #include "index/build/namepattern.h"
 #include "index/build/rebuild.h"
 #include "index/build/stopwords.h"
@@ -37,38 +38,6 @@ constexpr long journal_limit = 64L * 1024 * 1024;
 // Ends the run through the finish sequence with this status.
 struct run_end {
   int status;
-};
-
-// Word -> position of its file set, for words already looked up in this
-// run (the positions only change when the word files are rebuilt).
-class word_positions {
- public:
-  const std::int32_t* find(const char* w, int len) const {
-    auto it = map_.find(std::string_view(w, static_cast<std::size_t>(len)));
-    return it == map_.end() ? nullptr : &it->second;
-  }
-  void add(const char* w, int len, std::int32_t pos) {
-    std::size_t n = static_cast<std::size_t>(len);
-    if (chunks_.empty() || used_ + n > chunk_size) {
-      chunks_.push_back(std::make_unique<char[]>(chunk_size));
-      used_ = 0;
-    }
-    char* p = chunks_.back().get() + used_;
-    std::memcpy(p, w, n);
-    used_ += n;
-    map_.emplace(std::string_view(p, n), pos);
-  }
-  void clear() {
-    map_.clear();
-    chunks_.clear();
-    used_ = 0;
-  }
-
- private:
-  static constexpr std::size_t chunk_size = 1 << 16;
-  std::unordered_map<std::string_view, std::int32_t> map_;
-  std::vector<std::unique_ptr<char[]>> chunks_;
-  std::size_t used_ = 0;
 };
 
 struct run_state {
@@ -101,7 +70,7 @@ struct run_state {
   bool stops_loaded = false;
 
   build_journal journal;
-  word_positions positions;
+  word_cache positions;
   journal_commit commit;  // the file being scanned
 };
 
@@ -226,12 +195,19 @@ int rebuild(rebuild_kind kind) {
 
 // ---- word scanning ---------------------------------------------------------
 
-void add_word_fast(char* w, int len, long n) {
+// One word of the scan, with the run's word cache: a word met before costs
+// no lookup in the word index, and a bit already set no write.  The bytes
+// written are those of the plain path below.
+void add_word_fast(char* w, int len, long n, int& words) {
   run_state& s = *g;
-  fault_point();
+  std::uint64_t h = word_cache::hash(w, len);
   std::int32_t pos;
-  if (const std::int32_t* known = s.positions.find(w, len)) {
+  if (const std::int32_t* known = s.positions.find(w, len, h)) {
     pos = *known;
+    if (pos == word_cache::stop) return;
+  } else if (stop_words_contains(s.stops, w, static_cast<std::size_t>(len))) {
+    s.positions.add(w, len, h, word_cache::stop);
+    return;
   } else {
     index_entry e;
     std::memcpy(e.key, w, static_cast<std::size_t>(len) + 1);
@@ -247,14 +223,16 @@ void add_word_fast(char* w, int len, long n) {
       s.w.sets.append_empty();
       s.commit.new_words.emplace_back(pos, std::string(w, static_cast<std::size_t>(len)));
     }
-    s.positions.add(w, len, pos);
+    s.positions.add(w, len, h, pos);
   }
+  fault_point();
   int r = s.w.sets.add_bit(pos, n);
   if (r < 0) {
     std::printf("Add word failed.\n");
     end_run(1);
   }
   if (r == 1) s.commit.set_positions.push_back(pos);
+  ++words;
 }
 
 // Every occurrence looked up, read and written, one set at a time.
@@ -303,11 +281,10 @@ void scan_file(int handle, long n) {
     int len;
     while ((len = scan_next_word(s.scan, s.word_table, &w)) > 0) {
       lower_ascii(w, len);
-      if (!stop_words_contains(s.stops, w, static_cast<std::size_t>(len))) {
-        if (fast)
-          add_word_fast(w, len, n);
-        else
-          add_word_plain(w, len, n);
+      if (fast) {
+        add_word_fast(w, len, n, words);
+      } else if (!stop_words_contains(s.stops, w, static_cast<std::size_t>(len))) {
+        add_word_plain(w, len, n);
         ++words;
       }
     }
@@ -492,6 +469,15 @@ void process_file(const std::string& path) {
 }
 
 void process_pattern(const std::string& pattern) {
+  // A name without wildcards that exists as written is that one file; the
+  // directory need not be searched for it.
+  dos::path_parts parts = dos::split_path(pattern);
+  std::string leaf = parts.name + parts.ext;
+  if (!leaf.empty() && leaf[0] != '.' && leaf.find_first_of("*?") == std::string::npos &&
+      dos::resolve_path(pattern) == dos::host_separators(pattern) && dos::file_exists(pattern)) {
+    process_file(parts.dir + leaf);
+    return;
+  }
   dos::find_data fd;
   if (dos::find_first(pattern, fd) != 0) return;
   const std::string dir = dos::split_path(pattern).dir;

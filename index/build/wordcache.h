@@ -1,0 +1,90 @@
+// Word -> file-set position for the words a run has already met, and the
+// stop words among them: one open-addressing table, so that a repeated word
+// costs one hash and one compare.  Positions only change when the word
+// files are rebuilt, and the table is emptied then.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+class word_cache {
+ public:
+  static constexpr std::int32_t stop = -2;  // the word is a stop word
+
+  static std::uint64_t hash(const char* w, int len) {
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(len);
+    int i = 0;
+    for (; i + 8 <= len; i += 8) {
+      std::uint64_t x;
+      std::memcpy(&x, w + i, 8);
+      h = (h ^ x) * 0xFF51AFD7ED558CCDull;
+      h ^= h >> 32;
+    }
+    std::uint64_t x = 0;
+    std::memcpy(&x, w + i, static_cast<std::size_t>(len - i));
+    h = (h ^ x) * 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 29);
+  }
+
+  // The stored value, or nullptr.
+  const std::int32_t* find(const char* w, int len, std::uint64_t h) const {
+    if (slots_.empty()) return nullptr;
+    std::size_t mask = slots_.size() - 1;
+    std::uint32_t tag = static_cast<std::uint32_t>(h >> 32);
+    for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
+      const slot& s = slots_[i];
+      if (s.len == 0) return nullptr;
+      if (s.tag == tag && s.len == len && std::memcmp(text_of(s), w, static_cast<std::size_t>(len)) == 0)
+        return &s.value;
+    }
+  }
+
+  void add(const char* w, int len, std::uint64_t h, std::int32_t value) {
+    if ((count_ + 1) * 4 > slots_.size() * 3) grow();
+    place(w, len, h, value);
+  }
+
+  void clear() {
+    slots_.clear();
+    text_.clear();
+    count_ = 0;
+  }
+
+ private:
+  struct slot {
+    std::uint32_t tag = 0;
+    std::uint32_t offset = 0;  // into text_
+    std::int32_t value = 0;
+    std::int32_t len = 0;      // 0: empty
+  };
+
+  const char* text_of(const slot& s) const { return text_.data() + s.offset; }
+
+  void place(const char* w, int len, std::uint64_t h, std::int32_t value) {
+    std::uint32_t offset = static_cast<std::uint32_t>(text_.size());
+    text_.insert(text_.end(), w, w + len);
+    insert_slot(slot{static_cast<std::uint32_t>(h >> 32), offset, value, len}, h);
+    ++count_;
+  }
+
+  void insert_slot(const slot& n, std::uint64_t h) {
+    std::size_t mask = slots_.size() - 1;
+    std::size_t i = static_cast<std::size_t>(h) & mask;
+    while (slots_[i].len != 0) i = (i + 1) & mask;
+    slots_[i] = n;
+  }
+
+  void grow() {
+    std::vector<slot> old;
+    old.swap(slots_);
+    slots_.assign(old.empty() ? 4096 : old.size() * 2, slot{});
+    for (const slot& s : old)
+      if (s.len != 0) insert_slot(s, hash(text_of(s), s.len));
+  }
+
+  std::vector<slot> slots_;
+  std::vector<char> text_;
+  std::size_t count_ = 0;
+};
