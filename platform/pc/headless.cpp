@@ -255,7 +255,8 @@ void Headless::deliver(const KeyPress& kp) {
   // Caps Lock turns the letters the other way round, as on a PC.
   if ((toggles_ & flag_caps) && std::isalpha(static_cast<unsigned char>(k.ch)) &&
       !(k.mods & (mod_ctrl | mod_alt))) {
-    k.ch = std::isupper(static_cast<unsigned char>(k.ch)) ? char(std::tolower(k.ch)) : char(std::toupper(k.ch));
+    bool upper = (std::isupper(static_cast<unsigned char>(k.ch)) != 0) != ((k.mods & mod_shift) != 0);
+    k.ch = upper ? char(std::tolower(k.ch)) : char(std::toupper(k.ch));
     k.mods &= ~unsigned(mod_shift);
   }
   std::optional<std::uint16_t> w = key_word(k);

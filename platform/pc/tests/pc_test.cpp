@@ -299,3 +299,24 @@ TEST_F(Machine, InputSinkGetsXtermBytes) {
   EXPECT_EQ(pc::keys_waiting(), 0);
   pc::set_frontend(nullptr);
 }
+
+TEST_F(Machine, HeadlessCapsLock) {
+  std::vector<pc::ScriptEvent> ev;
+  std::string err;
+  ASSERT_TRUE(pc::parse_key_script("CapsLock { a Shift+a A 1 Ctrl+a }", &ev, &err));
+  pc::Headless h(std::move(ev));
+  h.set_exit_at_end(false);
+  pc::set_frontend(&h);
+  pc::reset(pc::Adapter::vga, 25);
+  pc::input_wait();
+  pc::input_wait();
+  std::vector<std::uint16_t> got;
+  while (pc::keys_waiting()) {
+    pc::Regs r;
+    r.ax = 0;
+    pc::int16(r);
+    got.push_back(r.ax);
+  }
+  EXPECT_EQ(got, (std::vector<std::uint16_t>{0x1E41, 0x1E61, 0x1E61, 0x0231, 0x1E01}));
+  pc::set_frontend(nullptr);
+}
