@@ -10,9 +10,11 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <unordered_map>
 
 #include "platform/dos/error.h"
 #include "platform/dos/file.h"
+#include "platform/dos/path.h"
 #include "platform/pc/frontend.h"
 #include "query/ixseek.h"
 #include "recfile/recfile.h"
@@ -165,6 +167,22 @@ int phrase_anchor(int k, int e) {
     }
   }
   return anchor;
+}
+
+// File keys are upper case; on this host a file is found again by a match
+// without regard to case, which lists directories.  One verification opens
+// many files of the same directories: each directory is resolved once, and
+// the name is tried in small letters first (the open falls back to the
+// case-blind match when no such file exists).
+std::unordered_map<std::string, std::string> dir_cache;  // key's directory -> host directory
+
+std::string candidate_path(const index_entry& e) {
+  dos::path_parts parts = dos::split_path(file_key_path(e.key));
+  auto [it, added] = dir_cache.try_emplace(parts.dir);
+  if (added && !parts.dir.empty()) it->second = dos::resolve_path(parts.dir);
+  std::string name = parts.name + parts.ext;
+  for (char& c : name) c = lower(c);
+  return it->second + name;
 }
 
 }  // namespace
@@ -418,13 +436,14 @@ int verify_chain(int k, std::uint8_t* set) {
     return -1;
   }
   progress_pending = true;
+  dir_cache.clear();
 
   index_entry e;
   long files = static_cast<long>(ix.set_size) * 8;
   for (int r = index_first(e, ix.db.files); r == 1; r = index_next(e, ix.db.files)) {
     long n = entry_file_number(e);
     if (e.record_position < file_header_size || n < 0 || n >= files || !set_has(set, n)) continue;
-    int h = dos::open(entry_path(e), dos::open_mode::read);
+    int h = dos::open(candidate_path(e), dos::open_mode::read);
     if (h < 0) {
       ix_error_box(-1);
       continue;
@@ -432,5 +451,6 @@ int verify_chain(int k, std::uint8_t* set) {
     if (!scan_file_chain(h, k)) set_remove(set, n);
   }
   scan_buffer.reset();
+  dir_cache.clear();
   return 0;
 }

@@ -1,0 +1,102 @@
+#!/bin/sh
+# Query benchmark: whole headless ixseek processes that open the index, run
+# one query and exit, against whole sqlite3 processes doing an FTS5 MATCH
+# (boolean and prefix queries) and rg -l -w -i (the phrase query), on the
+# corpus and databases that bench/build.sh leaves behind.  Prints the times
+# and the ratios.  Never part of the tests.
+#
+# Usage: bench/query.sh BIN WORK [CORPUS_DIR [INDEX [FTS_DB]]]
+#   BIN         the directory of the built programs
+#   WORK        the benchmark's work directory (as given to bench/build.sh)
+#   CORPUS_DIR  the directory ixmake was run from (its file keys are
+#               relative to it); default WORK/docs, as bench/build.sh makes it
+#   INDEX       the index name, relative to CORPUS_DIR or absolute;
+#               default WORK/run/idx
+#   FTS_DB      the SQLite database holding the FTS5 table; default
+#               WORK/run/fts.db
+# CORVEL_BENCH_RUNS sets how many times each process is timed (default 10).
+set -e
+
+BIN=$(cd "${1:?usage: query.sh BIN WORK [CORPUS_DIR [INDEX [FTS_DB]]]}" && pwd)
+WORK=$(cd "${2:?usage: query.sh BIN WORK [CORPUS_DIR [INDEX [FTS_DB]]]}" && pwd)
+RUNS=${CORVEL_BENCH_RUNS:-10}
+
+CORPUS_DIR=${3:-$WORK/docs}
+INDEX=${4:-$WORK/run/idx}
+FTS_DB=${5:-$WORK/run/fts.db}
+
+for tool in sqlite3 rg; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "query.sh: $tool is not installed" >&2; exit 1; }
+done
+[ -x "$BIN/ixseek" ] || { echo "query.sh: $BIN/ixseek not built" >&2; exit 1; }
+[ -d "$CORPUS_DIR" ] || { echo "query.sh: no corpus at $CORPUS_DIR (run bench/build.sh first)" >&2; exit 1; }
+[ -f "$FTS_DB" ] || { echo "query.sh: no FTS5 database at $FTS_DB" >&2; exit 1; }
+
+FTS_TABLE=$(sqlite3 "$FTS_DB" "SELECT name FROM sqlite_master WHERE sql LIKE 'CREATE VIRTUAL TABLE%fts5%' LIMIT 1;")
+[ -n "$FTS_TABLE" ] || { echo "query.sh: no FTS5 table in $FTS_DB" >&2; exit 1; }
+
+# Every process runs from the corpus directory (ixmake's file keys are
+# relative to it); absolute paths for the rest.
+case "$INDEX" in /*) ;; *) INDEX=$(cd "$CORPUS_DIR" && cd "$(dirname "$INDEX")" && pwd)/$(basename "$INDEX") ;; esac
+FTS_DB=$(cd "$(dirname "$FTS_DB")" && pwd)/$(basename "$FTS_DB")
+cd "$CORPUS_DIR"
+
+now_ns() { date +%s%N; }
+
+# Average wall time in microseconds of RUNS runs of a command.
+time_runs() {
+  start=$(now_ns)
+  i=0
+  while [ "$i" -lt "$RUNS" ]; do
+    "$@" >/dev/null 2>&1 || true
+    i=$((i + 1))
+  done
+  end=$(now_ns)
+  echo $(( (end - start) / 1000 / RUNS ))
+}
+
+# One headless ixseek process: open the index, run the query, leave.
+ixseek_query() {
+  CORVEL_KEYS="\"q\" \"$1\" Enter Alt+X" CORVEL_SCREEN_DUMP=/dev/null "$BIN/ixseek" "$INDEX"
+}
+
+# The Selected count ixseek shows for a query (a check that the timed runs
+# did real work).
+ixseek_selected() {
+  dump=$(mktemp)
+  CORVEL_KEYS="\"q\" \"$1\" Enter dump Alt+X" CORVEL_SCREEN_DUMP="$dump" \
+    "$BIN/ixseek" "$INDEX" >/dev/null 2>&1 || true
+  sed -n 's/.* \([0-9][0-9]*\) Selected.*/\1/p' "$dump" | head -n 1
+  rm -f "$dump"
+}
+
+fts_query() { sqlite3 "$FTS_DB" "SELECT name FROM $FTS_TABLE WHERE $FTS_TABLE MATCH '$1';"; }
+rg_query() { rg -l -w -i "$1" .; }
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+
+report() {  # name ixseek_us peer_us peer_name ixseek_files peer_files
+  printf '%-9s ixseek %8d us (%s files)   %-7s %8d us (%s files)   ixseek/%s = %s\n' \
+    "$1" "$2" "$5" "$4" "$3" "$6" "$4" "$(ratio "$2" "$3")"
+}
+
+BOOL_IX="memory and allocation"
+BOOL_FTS="memory AND allocation"
+PREFIX="alloc*"
+PHRASE_WORDS="page table"
+
+echo "Query benchmark: corpus $CORPUS_DIR, index $INDEX, $RUNS runs each (whole processes)"
+
+t_ix=$(time_runs ixseek_query "$BOOL_IX")
+t_peer=$(time_runs fts_query "$BOOL_FTS")
+report boolean "$t_ix" "$t_peer" fts5 "$(ixseek_selected "$BOOL_IX")" "$(fts_query "$BOOL_FTS" | wc -l)"
+
+t_ix=$(time_runs ixseek_query "$PREFIX")
+t_peer=$(time_runs fts_query "$PREFIX")
+report prefix "$t_ix" "$t_peer" fts5 "$(ixseek_selected "$PREFIX")" "$(fts_query "$PREFIX" | wc -l)"
+
+t_ix=$(time_runs ixseek_query "\\\"$PHRASE_WORDS\\\"")
+t_peer=$(time_runs rg_query "$PHRASE_WORDS")
+report phrase "$t_ix" "$t_peer" rg "$(ixseek_selected "\\\"$PHRASE_WORDS\\\"")" "$(rg_query "$PHRASE_WORDS" | wc -l)"
+
+echo "Targets: boolean and prefix no slower than FTS5 (ratio <= 1), phrase no slower than rg -l (ratio <= 1)."
