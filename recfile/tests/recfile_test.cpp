@@ -530,3 +530,56 @@ TEST_F(Recfile, NodeReachedTwiceStopsTheWalk) {
   ASSERT_TRUE(walk_fails(path, err));
   EXPECT_EQ(err.message, "ERROR WHILE READING FILE");
 }
+
+TEST_F(Recfile, ChangedNodesReachTheDiskAtEvictionOrClose) {
+  // File A: two levels; file B: two levels with more than 32 leaves, so a
+  // walk over B reads a new leaf (a cache miss) at every leaf change.
+  auto build = [&](const std::string& path, int count, int len) {
+    index_handle h;
+    index_create(path.c_str(), h);
+    for (int i = 0; i < count; ++i) {
+      auto e = make(key_of(i * 10, len), i);
+      index_insert(e, h);
+    }
+    EXPECT_EQ(index_level_count(h), 2);
+    index_close(h);
+  };
+  std::string a_path = file("a.wix"), b_path = file("b.wix");
+  build(a_path, 100, 40);
+  build(b_path, 1000, 10);
+  const auto before = bytes_of(a_path);
+
+  index_handle a, b;
+  index_open(a_path.c_str(), a, index_access::read_write);
+  index_open(b_path.c_str(), b);
+  auto added = make(key_of(1, 40), 1);
+  ASSERT_EQ(index_insert(added, a), 1);  // into the leftmost leaf, no split
+  ASSERT_EQ(index_level_count(a), 2);
+  EXPECT_EQ(bytes_of(a_path), before);  // lazy: nothing written yet
+
+  // 31 misses leave the changed slot alone; the 32nd takes its slot
+  // round-robin and writes it back first; the header is not touched.
+  index_entry e;
+  int misses = 0;
+  std::int32_t leaf = -1;
+  for (int r = index_first(e, b); r == 1 && misses < 32; r = index_next(e, b)) {
+    if (b.path[1].position == leaf) continue;
+    leaf = b.path[1].position;
+    ++misses;
+    if (misses == 31) {
+      EXPECT_EQ(bytes_of(a_path), before) << "written too early";
+    }
+  }
+  ASSERT_EQ(misses, 32);
+  auto after = bytes_of(a_path);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(std::vector<unsigned char>(after.begin(), after.begin() + 1030),
+            std::vector<unsigned char>(before.begin(), before.begin() + 1030));
+  index_close(b);
+  index_close(a);
+  index_open(a_path.c_str(), a);
+  auto f = make(key_of(1, 40));
+  EXPECT_EQ(index_find(f, a), 1);
+  EXPECT_EQ(f.record_position, 1);
+  index_close(a);
+}
