@@ -3,7 +3,9 @@
 // rescanning the candidate files; the history.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,14 +48,36 @@ int run(const char* q) {
   return execute_query();
 }
 
-class QueryEval : public ::testing::TestWithParam<bool> {
+// How the fixture database is made: straight through the libraries with
+// plain or packed sets, or by ixmake itself (with /C: packed).
+enum class made_by { plain, packed, ixmake, ixmake_packed };
+
+class QueryEval : public ::testing::TestWithParam<made_by> {
  protected:
   void SetUp() override {
-    dir = ixtest::test_dir(GetParam() ? "eval_packed" : "eval_plain");
+    static const char* const names[] = {"eval_plain", "eval_packed", "eval_ixmake", "eval_ixmake_c"};
+    dir = ixtest::test_dir(names[static_cast<int>(GetParam())]);
     ixtest::fixture_options opt;
-    opt.packed = GetParam();
+    opt.packed = GetParam() == made_by::packed;
     opt.stop_words = {"the", "of", "is"};
-    ixtest::build_fixture(dir, "idx", docs, opt);
+    if (GetParam() == made_by::plain || GetParam() == made_by::packed) {
+      ixtest::build_fixture(dir, "idx", docs, opt);
+    } else {
+      std::string ixmake = CORVEL_BIN_DIR "/ixmake";
+      if (!std::filesystem::exists(ixmake)) GTEST_SKIP() << "ixmake not built";
+      ixtest::write_file(dir + "/notindex.wds", "the of is\n");
+      std::string cmd = "cd '" + dir + "' && '" + ixmake + "' idx";
+      for (const auto& d : docs) {
+        ixtest::write_file(dir + "/" + d.name, d.text);
+        cmd += " " + d.name;
+      }
+      if (GetParam() == made_by::ixmake_packed) cmd += " /C";
+      cmd += " > ixmake.log 2>&1";
+      ASSERT_EQ(std::system(cmd.c_str()), 0) << ixtest::read_file(dir + "/ixmake.log");
+      std::string wdt = ixtest::read_file(dir + "/idx.wdt");
+      ASSERT_GE(wdt.size(), 9u);
+      ASSERT_EQ(wdt[7] & 1, GetParam() == made_by::ixmake_packed ? 1 : 0);
+    }
     cwd = std::make_unique<ixtest::in_dir>(dir);
     pc::reset(pc::Adapter::vga, 25);
     screen_init_ixseek(ixseek_params(), ixseek_own_error_text);
@@ -71,6 +95,7 @@ class QueryEval : public ::testing::TestWithParam<bool> {
     std::strcpy(ix.filespec, "*.*");
   }
   void TearDown() override {
+    if (!cwd) return;
     release_file_list();
     release_query_state();
     release_stop_words();
@@ -209,8 +234,13 @@ TEST_P(QueryEval, ProgressMessagesNameEachRun) {
   EXPECT_NE(line.find("Processing phrase: york new"), std::string::npos) << line;
 }
 
-std::string set_form(const ::testing::TestParamInfo<bool>& p) { return p.param ? "Packed" : "Plain"; }
+std::string set_form(const ::testing::TestParamInfo<made_by>& p) {
+  static const char* const names[] = {"Plain", "Packed", "Ixmake", "IxmakeCompressed"};
+  return names[static_cast<int>(p.param)];
+}
 
-INSTANTIATE_TEST_SUITE_P(Sets, QueryEval, ::testing::Values(false, true), set_form);
+INSTANTIATE_TEST_SUITE_P(Sets, QueryEval,
+                         ::testing::Values(made_by::plain, made_by::packed, made_by::ixmake, made_by::ixmake_packed),
+                         set_form);
 
 }  // namespace
