@@ -436,9 +436,14 @@ class Terminal : public FrontEnd {
 
   void kitty_report(const KittyReport& r) {
     if (r.modifier) {
-      if (r.release) kitty_held_ &= std::uint8_t(~r.modifier_flag);
-      else kitty_held_ |= r.modifier_flag;
-      if (r.release) hold_until_ = 0;
+      if (r.release) {
+        kitty_held_ &= std::uint8_t(~r.modifier_flag);
+        // A release ends the hold, unless the key pressed with the modifier
+        // has not been read yet: it is read with its modifiers shown.
+        if (pending_.empty() && keys_waiting() == 0) hold_until_ = 0;
+      } else {
+        kitty_held_ |= r.modifier_flag;
+      }
       return;
     }
     if (r.release) return;
