@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dos/exec.h"
 #include "platform/pc/frontend_impl.h"
 #include "platform/pc/pc.h"
 
@@ -32,6 +33,26 @@ std::string env_str(const char* name) {
 }
 
 void stop_at_exit() { stop(); }
+
+// "cls" clears the emulated screen the program shows (blanks in light grey
+// on black, cursor at the top left), in both front ends.
+int emulated_cls() {
+  PageView p = page_view();
+  if (p.cells) {
+    std::uint8_t* cells = const_cast<std::uint8_t*>(p.cells);
+    for (int i = 0; i < p.rows * p.cols; ++i) {
+      cells[2 * i] = ' ';
+      cells[2 * i + 1] = 0x07;
+    }
+  }
+  Regs r;
+  r.ax = 0x0200;
+  r.bx = std::uint16_t(bda_u8(bda_active_page) << 8);
+  r.dx = 0;
+  int10(r);
+  present();
+  return 0;
+}
 }  // namespace
 
 const Settings& settings() {
@@ -89,6 +110,7 @@ bool start() {
     reset(a, rows);
   }
   g_started = true;
+  dos::set_cls_handler(emulated_cls);
   std::atexit(stop_at_exit);
   install_signal_handlers();
   return true;
@@ -97,6 +119,7 @@ bool start() {
 void stop() {
   if (!g_started) return;
   g_started = false;
+  dos::set_cls_handler(nullptr);
   if (g_fe) {
     g_fe->stop();
     delete g_fe;

@@ -3,7 +3,7 @@
 // it reads with its BIOS key word, index key code and shift flags.
 //   q quit, E exit with status 2 without tidying up, K abort (a fatal
 //   signal), b error beep, x error box, f input field, r show the rows the
-//   BIOS reports now, s run a command with the terminal given back.
+//   BIOS reports now, s run a command with the terminal given back, c cls.
 // With the argument "fail" it prints a message and ends before drawing.
 #include <csignal>
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "config/params.h"
+#include "platform/dos/exec.h"
 #include "platform/pc/frontend.h"
 #include "platform/pc/keys.h"
 #include "platform/pc/pc.h"
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
     if (code == 'E') std::exit(2);
     if (code == 'K') std::abort();
     if (code == 'b') error_beep();
+    if (code == 'c') dos::run_cls();
     if (code == 's') {
       pc::suspend();
       int rc = std::system("echo SHELL-RAN; stty -a | grep -q ' icanon' && echo COOKED");

@@ -72,6 +72,17 @@ TEST(Demo, BadScriptIsRefusedWithAMessage) {
   EXPECT_NE(r.err.find("Hyper+Q"), std::string::npos) << r.err;
 }
 
+TEST(Demo, ClsClearsTheEmulatedScreen) {
+  pc::HeadlessResult r = pc::headless_run(CORVEL_SCRDEMO, {}, "c dump:cls q");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const pc::ScreenDump* d = r.dump("cls");
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->all_text(), std::string(25, '\n'));
+  EXPECT_EQ(d->attr(0, 0), 0x07);
+  EXPECT_EQ(d->cursor_row, 0);
+  EXPECT_EQ(r.out, "") << "nothing written to standard output";
+}
+
 TEST(Demo, BeepsAreRecorded) {
   pc::HeadlessResult r = pc::headless_run(CORVEL_SCRDEMO, {}, "b x dump:box Enter q");
   ASSERT_EQ(r.status, 0) << r.err;
