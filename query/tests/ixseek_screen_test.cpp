@@ -380,3 +380,33 @@ TEST_F(IxseekScreen, DamagedKeyedIndexEndsWithItsMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IxseekScreen, NextAndPreviousFileFromTheViewer) {
+  ixtest::build_fixture(dir, "idx", {{"one.txt", "first file\n"}, {"two.txt", "second file\n"}});
+  auto r = run({"idx"},
+               "Enter dump:v1 Ctrl+PgDn dump:v2 Ctrl+PgDn dump:v2again Ctrl+PgUp dump:back "
+               "Ctrl+PgUp dump:first Esc dump:list Alt+X");
+  ASSERT_EQ(r.status, 0);
+  auto shown = [&](const char* label) {
+    const pc::ScreenDump* d = r.dump(label);
+    EXPECT_NE(d, nullptr) << label;
+    return d ? d->line(1) : std::string();
+  };
+  EXPECT_EQ(shown("v1"), "first file");
+  EXPECT_EQ(shown("v2"), "second file");
+  EXPECT_EQ(shown("v2again"), "second file");
+  EXPECT_EQ(shown("back"), "first file");
+  EXPECT_EQ(shown("first"), "first file");
+  EXPECT_NE(r.dump("v2")->line(23).find("VIEW: two.txt"), std::string::npos) << r.dump("v2")->line(23);
+  // Each end of the list gives one error beep.
+  int short_beeps = 0;
+  for (const pc::Beep& b : r.beeps) short_beeps += b.hz == 100;
+  EXPECT_EQ(short_beeps, 2);
+  const pc::ScreenDump* l = r.dump("list");
+  EXPECT_EQ(l->attr(1, 0), 0x0E);
+  EXPECT_EQ(l->attr(2, 0), 0x1E);
+}
+
+}  // namespace
