@@ -29,6 +29,7 @@ struct Video {
   bool rows_from_host = false;  // the rows came from a mode set (not a font load)
 };
 Video v;
+std::vector<BiosCall>* g_log = nullptr;
 
 std::uint16_t get16(std::uint32_t a) { return std::uint16_t(memory[a] | (memory[a + 1] << 8)); }
 void put16(std::uint32_t a, std::uint16_t x) {
@@ -232,8 +233,11 @@ std::uint32_t bda_u32(std::uint16_t off) {
 
 std::uint32_t ticks() { return bda_u32(bda_ticks); }
 
+void set_bios_log(std::vector<BiosCall>* log) { g_log = log; }
+
 void int10(Regs& r) {
   init_if_needed();
+  if (g_log) g_log->push_back({'v', r.ax, r.bx, r.cx, r.dx});
   switch (r.ah()) {
     case 0x00: set_mode(r.al()); break;
     case 0x01: set_cursor_regs(r.cx); break;
@@ -389,6 +393,7 @@ void port_out(std::uint16_t port, std::uint8_t value) {
 }
 
 void port_out_w(std::uint16_t port, std::uint16_t value) {
+  if (g_log) g_log->push_back({'o', port, value, 0, 0});
   port_out(port, std::uint8_t(value));
   port_out(std::uint16_t(port + 1), std::uint8_t(value >> 8));
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace pc {
 
@@ -85,6 +86,11 @@ void port_out(std::uint16_t port, std::uint8_t value);
 void port_out_w(std::uint16_t port, std::uint16_t value);
 // How many times a port has been read (tests count the retrace waits).
 std::uint64_t port_reads(std::uint16_t port);
+
+// Records every INT 10h call (its registers on entry) and every port word
+// written (port, value), for tests of call sequences; null stops it.
+struct BiosCall { char kind; std::uint16_t ax, bx, cx, dx; };  // kind 'v' INT 10h, 'o' port out
+void set_bios_log(std::vector<BiosCall>* log);
 
 // Interrupts off and on around the snow-checked copy.  No effect here.
 inline void cli() {}

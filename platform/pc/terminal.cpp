@@ -112,6 +112,7 @@ class Terminal : public FrontEnd {
     setab_ = str_cap(ut_, unibi_set_a_background);
     blink_ = str_cap(ut_, unibi_enter_blink_mode);
     bold_ = str_cap(ut_, unibi_enter_bold_mode);
+    rev_ = str_cap(ut_, unibi_enter_reverse_mode);
     smkx_ = str_cap(ut_, unibi_keypad_xmit);
     rmkx_ = str_cap(ut_, unibi_keypad_local);
     ss_ = ext_str_cap(ut_, "Ss");
@@ -215,6 +216,9 @@ class Terminal : public FrontEnd {
     }
     struct pollfd p = {fd_, POLLIN, 0};
     if (::poll(&p, 1, 0) > 0) read_input();
+    // A lone ESC becomes the Esc key once the decoder's wait is over, also
+    // for a program that only polls.
+    if (again_ && now_ms() - again_since_ >= std::uint32_t(termkey_get_waittime(tk_))) force_key();
     drain();
     std::uint32_t t = ticks();
     if (t != last_present_tick_) present();
@@ -336,6 +340,13 @@ class Terminal : public FrontEnd {
     int fg = attr & 0x0F, bg = (attr >> 4) & 7;
     bool blink = (attr & 0x80) != 0;
     std::string s = sgr0_;
+    if (colors_ < 8 || setaf_.empty()) {
+      // No colours: a background lighter than the text shows reversed.
+      if (bg > (fg & 7)) s += rev_;
+      if (fg & 8) s += bold_;
+      if (blink) s += blink_;
+      return s;
+    }
     if (colors_ >= 16) {
       s += run_cap(setaf_, pc_to_ansi[fg & 7] + (fg & 8 ? 8 : 0));
     } else {
@@ -463,6 +474,7 @@ class Terminal : public FrontEnd {
         handle(k);
         continue;
       }
+      if (res == TERMKEY_RES_AGAIN && !again_) again_since_ = now_ms();
       again_ = res == TERMKEY_RES_AGAIN;
       break;
     }
@@ -501,13 +513,9 @@ class Terminal : public FrontEnd {
         else if (n >= 37 && n <= 48) { n -= 36; k.mods |= mod_ctrl | mod_shift; }
         else if (n >= 49 && n <= 60) { n -= 48; k.mods |= mod_alt; }
         if (n >= 1 && n <= 10) k.sc = std::uint8_t(sc_f1 + n - 1);
-        else if (n == 11) k.sc = sc_ins;           // substitute for Ins
-        else if (n == 12) {                         // substitute for Scroll Lock
-          toggles_ ^= flag_scroll;
-          return;
-        } else {
-          return;
-        }
+        else if (n == 11) k.sc = sc_f11;
+        else if (n == 12) k.sc = sc_f12;
+        else return;
         break;
       }
       case TERMKEY_TYPE_KEYSYM:
@@ -551,6 +559,13 @@ class Terminal : public FrontEnd {
 
   void press(const KeyPress& kp) {
     KeyPress k = kp;
+    // Substitutes for keys a terminal keyboard may lack: F11 is Ins (with
+    // its modifiers), F12 switches Scroll Lock.
+    if (k.sc == sc_f11) k.sc = sc_ins;
+    if (k.sc == sc_f12) {
+      toggles_ ^= flag_scroll;
+      return;
+    }
     if (kitty_held_ & (flag_lshift | flag_rshift)) k.mods |= mod_shift;
     if (kitty_held_ & flag_ctrl) k.mods |= mod_ctrl;
     if (kitty_held_ & flag_alt) k.mods |= mod_alt;
@@ -571,7 +586,7 @@ class Terminal : public FrontEnd {
   unibi_term* ut_ = nullptr;
   TermKey* tk_ = nullptr;
   std::string smcup_, rmcup_, civis_, cnorm_, sgr0_, clear_, cup_, setaf_, setab_, blink_,
-      bold_, smkx_, rmkx_, ss_, se_, restore_;
+      bold_, rev_, smkx_, rmkx_, ss_, se_, restore_;
   int colors_ = 8;
   int trows_ = 25, tcols_ = 80;
   std::vector<std::uint32_t> shown_;
@@ -581,6 +596,7 @@ class Terminal : public FrontEnd {
   int shown_crow_ = -1, shown_ccol_ = -1, shown_visible_ = -1, shown_shape_ = -1;
   std::uint32_t last_present_tick_ = 0;
   bool again_ = false;
+  std::uint32_t again_since_ = 0;
   bool active_ = false;
   bool want_kitty_ = false, kitty_checked_ = false;
   bool kitty_ = false;

@@ -291,3 +291,43 @@ TEST_F(ScreenTest, IxseekReadsRowsFromTheBios) {
   start_notes();
   EXPECT_EQ(screen_state.screen_rows, 40) << "Passive reads the BIOS rows";
 }
+
+TEST_F(ScreenTest, LineModeBiosCallSequences) {
+  struct Step { char kind; std::uint16_t ax, bx; };
+  struct Case { int lines; std::vector<Step> calls; };
+  const Case cases[] = {
+    {28, {{'v', 0x1202, 0x30}, {'v', 0x0003, 0}, {'v', 0x1111, 0}}},
+    {43, {{'v', 0x0003, 0}, {'v', 0x1112, 0}, {'o', 0x3D4, 0x060A}, {'o', 0x3D4, 0x000B},
+          {'v', 0x1200, 0x20}}},
+    {50, {{'v', 0x1202, 0x30}, {'v', 0x0003, 0}, {'v', 0x1112, 0}}},
+    {25, {{'v', 0x0003, 0}}},
+  };
+  for (const Case& c : cases) {
+    machine();
+    start_wex();
+    std::vector<pc::BiosCall> log;
+    pc::set_bios_log(&log);
+    set_line_mode(c.lines);
+    pc::set_bios_log(nullptr);
+    // Calls the library makes for itself (reading the mode) do not count.
+    std::vector<pc::BiosCall> calls;
+    for (const pc::BiosCall& b : log)
+      if (b.kind == 'o' || (b.ax >> 8) != 0x0F) calls.push_back(b);
+    ASSERT_EQ(calls.size(), c.calls.size()) << c.lines;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      EXPECT_EQ(calls[i].kind, c.calls[i].kind) << c.lines << " #" << i;
+      EXPECT_EQ(calls[i].ax, c.calls[i].ax) << c.lines << " #" << i;
+      EXPECT_EQ(calls[i].bx, c.calls[i].bx) << c.lines << " #" << i;
+    }
+  }
+  // The 25-line mode sets the initial mode again: 7 on a monochrome adapter.
+  machine("", pc::Adapter::mda);
+  start_wex();
+  std::vector<pc::BiosCall> log;
+  pc::set_bios_log(&log);
+  set_line_mode(25);
+  pc::set_bios_log(nullptr);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log[0].ax, 0x0007);
+  EXPECT_EQ(screen_state.video_segment, 0xB000);
+}
