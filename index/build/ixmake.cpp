@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,6 +72,7 @@ struct run_state {
 
   build_journal journal;
   word_cache positions;
+  bool cache_complete = false;  // every key of the word index is in positions
   journal_commit commit;  // the file being scanned
 };
 
@@ -163,11 +165,13 @@ void make_consistent() {
   if (s.w.wix_open) {
     index_close(s.w.wix);
     index_open(wix.c_str(), s.w.wix, index_access::read_write);
+    dos::set_held(s.w.wix.file, true);
   }
   fault_point();
   if (s.fix_open) {
     index_close(s.fix);
     index_open(fix.c_str(), s.fix, index_access::read_write);
+    dos::set_held(s.fix.file, true);
   }
   fault_point();
   write_headers_as_stored();
@@ -189,8 +193,33 @@ int rebuild(rebuild_kind kind) {
   run_state& s = *g;
   make_consistent();
   s.positions.clear();
-  int rc = rebuild_word_files(s.w, kind, [&] { return s.journal.void_records(); });
+  s.cache_complete = false;
+  bool all = false;
+  std::function<void(const char*, std::int32_t)> note;
+  if (s.w.fast && kind != rebuild_kind::compress)
+    note = [&](const char* key, std::int32_t pos) {
+      int len = static_cast<int>(std::strlen(key));
+      if (!stop_words_contains(s.stops, key, static_cast<std::size_t>(len)))
+        s.positions.add(key, len, word_cache::hash(key, len), pos);
+    };
+  int rc = rebuild_word_files(s.w, kind, [&] { return s.journal.void_records(); }, note, &all);
+  if (rc == 0 && note && all) s.cache_complete = true;
+  if (!s.cache_complete) s.positions.clear();
   return rc;
+}
+
+// The whole word index into the word cache, so that a word the cache does
+// not know is known to be new.
+void fill_word_cache() {
+  run_state& s = *g;
+  index_entry e;
+  for (int r = index_first(e, s.w.wix); r == 1; r = index_next(e, s.w.wix)) {
+    int len = static_cast<int>(std::strlen(e.key));
+    if (s.positions.find(e.key, len, word_cache::hash(e.key, len))) continue;
+    if (!stop_words_contains(s.stops, e.key, static_cast<std::size_t>(len)))
+      s.positions.add(e.key, len, word_cache::hash(e.key, len), e.record_position);
+  }
+  s.cache_complete = true;
 }
 
 // ---- word scanning ---------------------------------------------------------
@@ -211,17 +240,22 @@ void add_word_fast(char* w, int len, long n, int& words) {
   } else {
     index_entry e;
     std::memcpy(e.key, w, static_cast<std::size_t>(len) + 1);
-    if (index_find(e, s.w.wix) == 1) {
+    // With the whole index in the cache the lookup can only fail.
+    if (!s.cache_complete && index_find(e, s.w.wix) == 1) {
       pos = e.record_position;
     } else {
       pos = static_cast<std::int32_t>(s.w.sets.length());
       e.record_position = pos;
-      if (index_insert(e, s.w.wix) != 1) {
+      int r = index_insert(e, s.w.wix);
+      if (r == 0 && s.cache_complete && index_find(e, s.w.wix) == 1) {
+        pos = e.record_position;  // the cache missed it after all: nothing was inserted
+      } else if (r != 1) {
         std::printf("Add key failed for word.\n");
         end_run(1);
+      } else {
+        s.w.sets.append_empty();
+        s.commit.new_words.emplace_back(pos, std::string(w, static_cast<std::size_t>(len)));
       }
-      s.w.sets.append_empty();
-      s.commit.new_words.emplace_back(pos, std::string(w, static_cast<std::size_t>(len)));
     }
     s.positions.add(w, len, h, pos);
   }
@@ -275,6 +309,7 @@ void scan_file(int handle, long n) {
   std::uint32_t b0 = s.counter.bytes_processed;
   int words = 0;
   const bool fast = s.w.fast;
+  if (fast && !s.cache_complete) fill_word_cache();
   while (scan_read_block(s.scan, handle, s.word_table, s.counter) > 0) {
     poll_break();
     char* w = nullptr;
@@ -351,14 +386,16 @@ void start_commit(long n, bool update, std::int32_t pos, const file_record& r, c
   c.set_positions.clear();
 }
 
-void process_file(const std::string& path) {
+void process_file(const std::string& path, int opened = -1) {
   run_state& s = *g;
   static const std::vector<std::string> own_files = {"notindex.wds", "notindex.fls", "*.WIX", "*.FIX", "*.WDT",
                                                      "*.FDT",        "*.WDK",        "*.WIK", "*.IXJ"};
   const std::string shown = display_name(path);
-  if (name_matches_any(own_files, shown)) return skipping(path, "Ixd file.");
-  if (name_matches_any(s.exclusions, shown)) return skipping(path, "at user request.");
-  int h = dos::open(path, dos::open_mode::read);
+  if (name_matches_any(own_files, shown) || name_matches_any(s.exclusions, shown)) {
+    if (opened >= 0) dos::close(opened);
+    return skipping(path, name_matches_any(own_files, shown) ? "Ixd file." : "at user request.");
+  }
+  int h = opened >= 0 ? opened : dos::open(path, dos::open_mode::read);
   if (h < 1) {
     if (h >= 0) dos::close(h);
     return skipping(path, "not found.");
@@ -474,9 +511,15 @@ void process_pattern(const std::string& pattern) {
   dos::path_parts parts = dos::split_path(pattern);
   std::string leaf = parts.name + parts.ext;
   if (!leaf.empty() && leaf[0] != '.' && leaf.find_first_of("*?") == std::string::npos &&
-      dos::resolve_path(pattern) == dos::host_separators(pattern) && dos::file_exists(pattern)) {
-    process_file(parts.dir + leaf);
-    return;
+      dos::resolve_path(pattern) == dos::host_separators(pattern)) {
+    // (A name found only without regard to case goes through the search,
+    // which shows it as the directory spells it.)
+    int h = dos::open(pattern, dos::open_mode::read);
+    if (h >= 1) {
+      process_file(parts.dir + leaf, h);
+      return;
+    }
+    if (h >= 0) dos::close(h);
   }
   dos::find_data fd;
   if (dos::find_first(pattern, fd) != 0) return;
@@ -557,6 +600,7 @@ void open_word_half() {
     index_open(wix.c_str(), w.wix, index_access::read_write);
   }
   w.wix_open = true;
+  dos::set_held(w.wix.file, true);
   w.sets.attach(w.wdt, w.header.set_size, w.fast);
 }
 
@@ -586,6 +630,7 @@ void open_file_half() {
     index_open(fix.c_str(), s.fix, index_access::read_write);
   }
   s.fix_open = true;
+  dos::set_held(s.fix.file, true);
 }
 
 int finish(int status) {

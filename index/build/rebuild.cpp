@@ -38,6 +38,7 @@ int reopen(word_half& w) {
   w.header = decode_word_header(hb);
   index_open(db_file(w.name, ".wix").c_str(), w.wix, index_access::read_write);
   w.wix_open = true;
+  dos::set_held(w.wix.file, true);
   w.sets.attach(w.wdt, w.header.set_size, w.fast);
   w.set_buffer.assign(w.header.set_size, 0);
   return 0;
@@ -45,7 +46,9 @@ int reopen(word_half& w) {
 
 }  // namespace
 
-int rebuild_word_files(word_half& w, rebuild_kind kind, const std::function<int()>& before_switch) {
+int rebuild_word_files(word_half& w, rebuild_kind kind, const std::function<int()>& before_switch,
+                       const std::function<void(const char* key, std::int32_t pos)>& on_record, bool* walked_all) {
+  if (walked_all) *walked_all = false;
   const std::string wdt = db_file(w.name, ".wdt"), wix = db_file(w.name, ".wix");
   const std::string twd = db_file(w.name, ".twd"), twi = db_file(w.name, ".twi");
   const std::string wdk = db_file(w.name, ".wdk"), wik = db_file(w.name, ".wik");
@@ -58,6 +61,7 @@ int rebuild_word_files(word_half& w, rebuild_kind kind, const std::function<int(
   remove_if_there(twi);
   index_handle ti;
   index_create(twi.c_str(), ti);
+  dos::set_held(ti.file, true);
 
   // 3: buffers and the new header.
   const std::size_t old_size = w.header.set_size;
@@ -122,8 +126,10 @@ int rebuild_word_files(word_half& w, rebuild_kind kind, const std::function<int(
     ne.record_position = static_cast<std::int32_t>(new_pos);
     new_pos += rec_len;
     if (index_insert(ne, ti) != 1) break;
+    if (on_record) on_record(ne.key, ne.record_position);
     r = index_next(e, w.wix);
   }
+  if (walked_all) *walked_all = ok && r == -2;
 
   // 5: close everything; the new files go to the disk before any rename.
   if (ok && dos::commit(t) != 0) ok = false;

@@ -13,6 +13,7 @@
 // that the extra files are simply deleted.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -25,7 +26,11 @@ enum class rebuild_kind { grow, compress, decompress };
 // files are complete and just before the first rename; a non-zero result
 // stops the rebuild as a failure.  0, or -1 on failure (whatever files exist
 // then stay; the word half may be closed).
-int rebuild_word_files(word_half& w, rebuild_kind kind, const std::function<int()>& before_switch);
+// on_record, when given, is told every key with its new position;
+// *walked_all says whether the walk reached the last key of the old index.
+int rebuild_word_files(word_half& w, rebuild_kind kind, const std::function<int()>& before_switch,
+                       const std::function<void(const char* key, std::int32_t pos)>& on_record = {},
+                       bool* walked_all = nullptr);
 
 // Completes or rolls back a rebuild left by an earlier run.  0 (nothing to
 // do, or done), -1 when the files are in a state it cannot sort out (text in

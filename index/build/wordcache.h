@@ -33,10 +33,12 @@ class word_cache {
     if (slots_.empty()) return nullptr;
     std::size_t mask = slots_.size() - 1;
     std::uint32_t tag = static_cast<std::uint32_t>(h >> 32);
+    const std::uint64_t head = head_of(w, len);
     for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
       const slot& s = slots_[i];
       if (s.len == 0) return nullptr;
-      if (s.tag == tag && s.len == len && std::memcmp(text_of(s), w, static_cast<std::size_t>(len)) == 0)
+      if (s.tag == tag && s.len == len && s.head == head &&
+          (len <= 8 || std::memcmp(text_of(s) + 8, w + 8, static_cast<std::size_t>(len - 8)) == 0))
         return &s.value;
     }
   }
@@ -53,7 +55,16 @@ class word_cache {
   }
 
  private:
+  // The first 8 characters, kept in the slot so that most compares need
+  // no second memory access.
+  static std::uint64_t head_of(const char* w, int len) {
+    std::uint64_t x = 0;
+    std::memcpy(&x, w, static_cast<std::size_t>(len < 8 ? len : 8));
+    return x;
+  }
+
   struct slot {
+    std::uint64_t head = 0;
     std::uint32_t tag = 0;
     std::uint32_t offset = 0;  // into text_
     std::int32_t value = 0;
@@ -65,7 +76,7 @@ class word_cache {
   void place(const char* w, int len, std::uint64_t h, std::int32_t value) {
     std::uint32_t offset = static_cast<std::uint32_t>(text_.size());
     text_.insert(text_.end(), w, w + len);
-    insert_slot(slot{static_cast<std::uint32_t>(h >> 32), offset, value, len}, h);
+    insert_slot(slot{head_of(w, len), static_cast<std::uint32_t>(h >> 32), offset, value, len}, h);
     ++count_;
   }
 

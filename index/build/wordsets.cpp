@@ -1,8 +1,62 @@
 #include "index/build/wordsets.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/dos/file.h"
+
+void chunked_bytes::free_chunk::operator()(std::uint8_t* p) const { std::free(p); }
+
+void chunked_bytes::resize(std::size_t n) {
+  if (n < size_) {
+    // Bytes past the new end must read as zero when the run grows again.
+    std::size_t keep = (n + chunk - 1) >> chunk_bits;
+    if (n & (chunk - 1)) std::memset(chunks_[n >> chunk_bits].get() + (n & (chunk - 1)), 0, chunk - (n & (chunk - 1)));
+    chunks_.resize(keep);
+    size_ = n;
+    return;
+  }
+  std::size_t need = (n + chunk - 1) >> chunk_bits;
+  while (chunks_.size() < need) {
+    auto* p = static_cast<std::uint8_t*>(std::calloc(1, chunk));
+    if (!p) throw std::bad_alloc();
+    chunks_.emplace_back(p);
+  }
+  size_ = n;
+}
+
+void chunked_bytes::clear() {
+  chunks_.clear();
+  size_ = 0;
+}
+
+std::uint8_t* chunked_bytes::piece(std::size_t pos, std::size_t n, std::size_t& got) {
+  std::size_t off = pos & (chunk - 1);
+  got = chunk - off < n ? chunk - off : n;
+  return chunks_[pos >> chunk_bits].get() + off;
+}
+
+void chunked_bytes::copy_out(std::size_t pos, std::uint8_t* out, std::size_t n) {
+  while (n) {
+    std::size_t got;
+    std::uint8_t* p = piece(pos, n, got);
+    std::memcpy(out, p, got);
+    out += got;
+    pos += got;
+    n -= got;
+  }
+}
+
+void chunked_bytes::copy_in(std::size_t pos, const std::uint8_t* in, std::size_t n) {
+  while (n) {
+    std::size_t got;
+    std::uint8_t* p = piece(pos, n, got);
+    std::memcpy(p, in, got);
+    in += got;
+    pos += got;
+    n -= got;
+  }
+}
 
 void word_sets::attach(int handle, std::uint16_t set_size, bool fast) {
   handle_ = handle;
@@ -16,7 +70,6 @@ void word_sets::attach(int handle, std::uint16_t set_size, bool fast) {
 void word_sets::detach() {
   loaded_ = false;
   image_.clear();
-  image_.shrink_to_fit();
   dirty_.clear();
   dirty_.shrink_to_fit();
   handle_ = -1;
@@ -35,8 +88,14 @@ int word_sets::load() {
   if (loaded_) return 0;
   long len = dos::file_length(handle_);
   if (len < 0) return -1;
-  image_.assign(static_cast<std::size_t>(len), 0);
-  if (len > 0 && dos::read_at(handle_, 0, image_.data(), static_cast<std::size_t>(len)) != len) return -1;
+  image_.clear();
+  image_.resize(static_cast<std::size_t>(len));
+  for (std::size_t at = 0; at < static_cast<std::size_t>(len);) {
+    std::size_t got;
+    std::uint8_t* p = image_.piece(at, static_cast<std::size_t>(len) - at, got);
+    if (dos::read_at(handle_, static_cast<long>(at), p, got) != static_cast<long>(got)) return -1;
+    at += got;
+  }
   disk_length_ = len;
   long sets = len > word_header_size ? (len - word_header_size + set_size_ - 1) / set_size_ : 0;
   dirty_.assign(static_cast<std::size_t>(sets), 0);
@@ -59,7 +118,7 @@ long word_sets::read_raw(long pos, std::uint8_t* out, std::size_t count) {
   long size = static_cast<long>(image_.size());
   if (pos >= size) return 0;
   std::size_t n = static_cast<std::size_t>(size - pos) < count ? static_cast<std::size_t>(size - pos) : count;
-  std::memcpy(out, image_.data() + pos, n);
+  image_.copy_out(static_cast<std::size_t>(pos), out, n);
   return static_cast<long>(n);
 }
 
@@ -78,8 +137,8 @@ long word_sets::write_set(long pos, const std::uint8_t* in) {
   }
   if (load() != 0 || pos < word_header_size) return -1;
   std::size_t end = static_cast<std::size_t>(pos) + set_size_;
-  if (end > image_.size()) image_.resize(end, 0);
-  std::memcpy(image_.data() + pos, in, set_size_);
+  if (end > image_.size()) image_.resize(end);
+  image_.copy_in(static_cast<std::size_t>(pos), in, set_size_);
   mark_range(static_cast<std::size_t>(pos), end);
   return set_size_;
 }
@@ -99,7 +158,7 @@ long word_sets::append_empty() {
   long pos = static_cast<long>(image_.size());
   // A new set starts at the end of the file, as an append would, also when
   // a damaged file's length is not a whole number of sets.
-  image_.resize(image_.size() + set_size_, 0);
+  image_.resize(image_.size() + set_size_);
   mark_range(static_cast<std::size_t>(pos), image_.size());
   return pos;
 }
@@ -127,7 +186,7 @@ int word_sets::remove_bit(long n) {
     // A set cut short by the end of the file: the byte written back lands
     // at the end, as a one-byte write there would.
     if (at >= size) {
-      image_.resize(at + 1, 0);
+      image_.resize(at + 1);
       size = image_.size();
     }
     std::uint8_t before = image_[at];
@@ -158,9 +217,11 @@ int word_sets::flush() {
     std::size_t from = word_header_size + k * set_size_;
     std::size_t to = word_header_size + (last + 1) * set_size_;
     if (to > size) to = size;
-    if (from < to) {
-      long n = dos::write_at(handle_, static_cast<long>(from), image_.data() + from, to - from);
-      if (n != static_cast<long>(to - from)) return -1;
+    while (from < to) {
+      std::size_t got;
+      std::uint8_t* p = image_.piece(from, to - from, got);
+      if (dos::write_at(handle_, static_cast<long>(from), p, got) != static_cast<long>(got)) return -1;
+      from += got;
     }
     for (std::size_t z = k; z <= last; ++z) dirty_[z] = 0;
     k = last + 1;

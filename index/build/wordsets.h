@@ -9,9 +9,33 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "index/db/database.h"
+
+// A growable run of bytes in 1 MB chunks: it never moves what it holds, and
+// new room comes zeroed from the allocator.
+class chunked_bytes {
+ public:
+  static constexpr std::size_t chunk_bits = 20, chunk = std::size_t{1} << chunk_bits;
+  std::size_t size() const { return size_; }
+  std::uint8_t& operator[](std::size_t i) { return chunks_[i >> chunk_bits].get()[i & (chunk - 1)]; }
+  // Grows (zero bytes) or shrinks to n.
+  void resize(std::size_t n);
+  void clear();
+  void copy_out(std::size_t pos, std::uint8_t* out, std::size_t n);
+  void copy_in(std::size_t pos, const std::uint8_t* in, std::size_t n);
+  // The contiguous piece at pos: its address and how many bytes (<= n).
+  std::uint8_t* piece(std::size_t pos, std::size_t n, std::size_t& got);
+
+ private:
+  struct free_chunk {
+    void operator()(std::uint8_t* p) const;
+  };
+  std::vector<std::unique_ptr<std::uint8_t, free_chunk>> chunks_;
+  std::size_t size_ = 0;
+};
 
 class word_sets {
  public:
@@ -54,7 +78,7 @@ class word_sets {
   std::uint16_t set_size_ = 8;
   bool fast_ = true;
   bool loaded_ = false;
-  std::vector<std::uint8_t> image_;   // bytes from position 0 (header bytes unused)
+  chunked_bytes image_;               // bytes from position 0 (header bytes unused)
   std::vector<std::uint8_t> dirty_;   // one flag per set
   long disk_length_ = 0;              // length of the file on disk
 };

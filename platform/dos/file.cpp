@@ -138,6 +138,7 @@ int create(const std::string& path) {
 }
 
 long read(int h, void* buffer, std::size_t count) {
+  if (held_release(h) != 0) return -1;
   handle_buffer* b = buffer_of(h);
   if (!b) {
     int err = 0;
@@ -192,6 +193,7 @@ long read(int h, void* buffer, std::size_t count) {
 }
 
 long write(int h, const void* buffer, std::size_t count) {
+  if (held_release(h) != 0) return -1;
   if (count == 0) return 0;
   handle_buffer* b = buffer_of(h);
   if (b && b->state == handle_buffer::reading) settle(h, *b);
@@ -221,6 +223,7 @@ long write(int h, const void* buffer, std::size_t count) {
 }
 
 long seek(int h, long offset, seek_from from) {
+  if (held_release(h) != 0) return -1;
   handle_buffer* b = buffer_of(h);
   if (b) {
     if (b->state == handle_buffer::reading && from != seek_from::end) {
@@ -240,6 +243,7 @@ long seek(int h, long offset, seek_from from) {
 }
 
 int truncate_here(int h) {
+  if (held_release(h) != 0) return -1;
   if (settle(h) != 0) return -1;
   off_t pos = ::lseek(h, 0, SEEK_CUR);
   if (pos < 0 || ::ftruncate(h, pos) != 0) return fail_from_errno();
@@ -247,11 +251,12 @@ int truncate_here(int h) {
 }
 
 int close(int h) {
+  int held_rc = held_release(h);
   int rc = settle(h);
   auto& t = buffers();
   if (h >= 0 && static_cast<std::size_t>(h) < t.size()) t[static_cast<std::size_t>(h)].reset();
   if (::close(h) != 0) return fail_from_errno();
-  return rc;
+  return held_rc != 0 ? held_rc : rc;
 }
 
 int remove(const std::string& path) {
@@ -288,6 +293,8 @@ int duplicate_to_stdin(int h) {
 }
 
 long file_length(int h) {
+  long held_len;
+  if (held_length(h, held_len)) return held_len;
   if (settle(h) != 0) return -1;
   struct stat st;
   if (::fstat(h, &st) != 0) return fail_from_errno();
@@ -315,6 +322,8 @@ int set_buffered(int h, bool on) {
 }
 
 long read_at(int h, long pos, void* buffer, std::size_t count) {
+  long held_n;
+  if (held_read(h, pos, buffer, count, held_n)) return held_n;
   handle_buffer* b = buffer_of(h);
   if (b && b->state == handle_buffer::writing && settle(h, *b) != 0) return -1;
   char* p = static_cast<char*>(buffer);
@@ -333,6 +342,8 @@ long read_at(int h, long pos, void* buffer, std::size_t count) {
 }
 
 long write_at(int h, long pos, const void* buffer, std::size_t count) {
+  long held_n;
+  if (held_write(h, pos, buffer, count, held_n)) return held_n;
   if (settle(h) != 0) return -1;
   const char* p = static_cast<const char*>(buffer);
   std::size_t done = 0;

@@ -70,6 +70,19 @@ long read_at(int handle, long pos, void* buffer, std::size_t count);
 // Returns the number written (short on a full disk), or -1.
 long write_at(int handle, long pos, const void* buffer, std::size_t count);
 
+// Memory-held mode for a file that one program reads and rewrites at random
+// positions (the builder's keyed index files): the whole file is read once,
+// read_at, write_at and file_length work on the copy, and the changed pages
+// are written back by held_release, close, or any other call on the handle.
+// The bytes of the file end up exactly as with direct calls.  With
+// CORVEL_PLAIN_IO=1 set_held does nothing.  0, or -1.
+int set_held(int handle, bool on);
+int held_release(int handle);
+// Used by the calls above: true when the handle is held (result set).
+bool held_read(int handle, long pos, void* buffer, std::size_t count, long& result);
+bool held_write(int handle, long pos, const void* buffer, std::size_t count, long& result);
+bool held_length(int handle, long& result);
+
 // Reads a whole file into out.  Returns 0, or -1 with last_error set.
 int read_whole_file(const std::string& path, std::string& out);
 
