@@ -175,6 +175,10 @@ void make_consistent() {
   }
   fault_point();
   write_headers_as_stored();
+  if (s.fdt >= 0) {
+    dos::held_release(s.fdt);
+    dos::set_held(s.fdt, true);
+  }
   fault_point();
 }
 
@@ -428,7 +432,7 @@ void process_file(const std::string& path, int opened = -1) {
     fault_point();
     bool made = make_record(h, r);
     start_commit(n, true, pos, r, key);
-    if (s.journal.begin_file(static_cast<std::uint32_t>(n), true, pos) != 0) {
+    if (!s.w.fast && s.journal.begin_file(static_cast<std::uint32_t>(n), true, pos) != 0) {
       std::printf("Could not write the journal [%s%s].\n", s.name.c_str(), journal_ext);
       dos::close(h);
       end_run(1);
@@ -475,7 +479,7 @@ void process_file(const std::string& path, int opened = -1) {
   fault_point();
   bool made = make_record(h, r);
   start_commit(n, false, static_cast<std::int32_t>(pos), r, key);
-  if (s.journal.begin_file(static_cast<std::uint32_t>(n), false, static_cast<std::int32_t>(pos)) != 0) {
+  if (!s.w.fast && s.journal.begin_file(static_cast<std::uint32_t>(n), false, static_cast<std::int32_t>(pos)) != 0) {
     std::printf("Could not write the journal [%s%s].\n", s.name.c_str(), journal_ext);
     s.fh.file_count -= 1;
     dos::close(h);
@@ -631,6 +635,7 @@ void open_file_half() {
   }
   s.fix_open = true;
   dos::set_held(s.fix.file, true);
+  dos::set_held(s.fdt, true);
 }
 
 int finish(int status) {

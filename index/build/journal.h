@@ -7,7 +7,9 @@
 // point (a checkpoint) on:
 //   - a copy of both keyed index files as they were at the checkpoint;
 //   - for every file whose processing began, a begin record (before any of
-//     the database files is touched for it);
+//     the database files is touched for it; when all four files are held
+//     in memory between checkpoints, as in the ordinary mode, nothing on
+//     the disk changes while a file is processed and no begin is needed);
 //   - for every file that was completed, a commit record with everything
 //     needed to redo it: its file record, its file key, its new words with
 //     their set positions, and the sets that got its bit.
