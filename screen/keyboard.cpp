@@ -153,13 +153,16 @@ void wait_ticks(int n) {
   while (changes < long(n) + 1) {
     if (kbd_peek()) return;
     std::uint32_t t = pc::bda_u32(pc::bda_ticks);
-    if (t != last) {
+    bool moved = t != last;
+    if (moved) {
       changes += long(t - last);
       last = t;
-      continue;
+      if (changes >= long(n) + 1) break;
     }
     if (!pc::frontend()) return;
-    pc::input_wait();
+    // A wait of two ticks or more waits for a key too (a headless script
+    // goes on meanwhile); the one-tick wait of a beep only lets time pass.
+    if (n >= 2 || !moved) pc::input_wait();
   }
 }
 
