@@ -153,16 +153,13 @@ void wait_ticks(int n) {
   while (changes < long(n) + 1) {
     if (kbd_peek()) return;
     std::uint32_t t = pc::bda_u32(pc::bda_ticks);
-    bool moved = t != last;
-    if (moved) {
+    if (t != last) {
       changes += long(t - last);
       last = t;
-      if (changes >= long(n) + 1) break;
+      continue;
     }
     if (!pc::frontend()) return;
-    // A wait of two ticks or more waits for a key too (a headless script
-    // goes on meanwhile); the one-tick wait of a beep only lets time pass.
-    if (n >= 2 || !moved) pc::input_wait();
+    pc::input_wait();
   }
 }
 

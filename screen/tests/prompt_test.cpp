@@ -302,7 +302,7 @@ TEST_F(ScreenTest, NotesMenusFollowScrollOnlyInMoveMode) {
 }
 
 TEST_F(ScreenTest, WaitTicksEndsOnAKeyOrAfterNPlusOneTicks) {
-  machine("wait 100");
+  machine();
   start_ixseek();
   std::uint32_t t0 = pc::ticks();
   wait_ticks(54);
@@ -328,19 +328,4 @@ TEST_F(ScreenTest, ShowPromptPlacements) {
   EXPECT_EQ(row_text(23), "");
   prompt_message("Searching forward...");
   EXPECT_EQ(row_text(23), "Searching forward...");
-}
-
-TEST_F(ScreenTest, LongTickWaitsRunTheScriptBeepsDoNot) {
-  machine("dump:during a");
-  start_ixseek();
-  put_row_attr(0, "BANNER", 0x1E);
-  wait_ticks(54);
-  EXPECT_EQ(pc::keys_waiting(), 1) << "the key typed during the wait ends it";
-  pc::HeadlessResult r = dumps();
-  ASSERT_EQ(r.dumps.size(), 1u);
-  EXPECT_TRUE(r.dumps[0].contains("BANNER"));
-  machine("dump:after x");
-  start_ixseek();
-  error_beep();
-  EXPECT_TRUE(dumps().dumps.empty()) << "a beep leaves the script alone";
 }
