@@ -89,7 +89,7 @@ struct ixseek_state {
   std::vector<std::uint8_t> result_set;
   std::vector<std::uint8_t> limit_mask;  // all ones: no Selected limit
   std::vector<std::uint8_t> scratch_set;
-  std::vector<std::uint8_t> packed_buffer;
+  std::vector<std::uint8_t> packed_buffer;  // worst-case packed set (the reader in index/db has its own)
 
   // ---- query history ----------------------------------------------------
   history_slot history[history_slots];
@@ -99,7 +99,6 @@ struct ixseek_state {
 
   // ---- main loop ----------------------------------------------------------
   bool show_banner = false;     // the banner waits on the status line
-  bool quit = false;            // Alt+X or a confirmed Exit
 };
 
 extern ixseek_state ix;
