@@ -14,7 +14,9 @@ constexpr char magic[4] = {'I', 'X', 'J', '1'};
 enum : unsigned { state_void = 0, state_valid = 1, state_creating = 2 };
 
 void put32(std::vector<std::uint8_t>& v, std::uint32_t x) {
-  for (int i = 0; i < 4; ++i) v.push_back(static_cast<std::uint8_t>(x >> (8 * i)));
+  std::uint8_t b[4] = {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(x >> 8),
+                       static_cast<std::uint8_t>(x >> 16), static_cast<std::uint8_t>(x >> 24)};
+  v.insert(v.end(), b, b + 4);
 }
 void put32(std::uint8_t* p, std::uint32_t x) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(x >> (8 * i));

@@ -37,6 +37,8 @@ static inline bool is_word(const bool table[256], char c) {
 long scan_read_block(scan_buffer& b, int handle, const bool word_table[256], scan_counter& counter) {
   b.fill = 0;
   b.pos = 0;
+  for (int c = 0; c < 256; ++c) b.table[c] = word_table[c] ? 1 : 0;
+  b.table[0] = 0;
   long n = dos::read(handle, b.data, static_cast<std::size_t>(b.read_size));
   if (n <= 0) {
     b.data[0] = ' ';
@@ -60,20 +62,21 @@ long scan_read_block(scan_buffer& b, int handle, const bool word_table[256], sca
 }
 
 int scan_next_word(scan_buffer& b, const bool word_table[256], char** word) {
-  long i = b.pos;
-  const long fill = b.fill;
-  char* d = b.data;
-  while (i < fill && !is_word(word_table, d[i])) ++i;
-  if (i >= fill) {
-    b.pos = fill;
+  (void)word_table;  // the block's own copy (b.table) is used
+  const std::uint8_t* t = b.table;
+  auto* d = reinterpret_cast<unsigned char*>(b.data);
+  unsigned char* p = d + b.pos;
+  unsigned char* end = d + b.fill;
+  while (p < end && !t[*p]) ++p;
+  if (p >= end) {
+    b.pos = b.fill;
     return 0;
   }
-  long start = i;
-  long limit = start + scan_max_word;
-  if (limit > fill) limit = fill;
-  while (i < limit && is_word(word_table, d[i])) ++i;
-  d[i] = '\0';  // i <= fill: at most the end mark is overwritten
-  b.pos = i;
-  *word = d + start;
-  return static_cast<int>(i - start);
+  unsigned char* start = p;
+  unsigned char* limit = end - p > scan_max_word ? p + scan_max_word : end;
+  while (p < limit && t[*p]) ++p;
+  *p = '\0';  // p <= end: at most the end mark is overwritten
+  b.pos = p - d;
+  *word = reinterpret_cast<char*>(start);
+  return static_cast<int>(p - start);
 }

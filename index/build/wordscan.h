@@ -26,6 +26,7 @@ struct scan_buffer {
   long read_size = 0;
   long fill = 0;          // valid bytes
   long pos = 0;           // where the next word search starts
+  std::uint8_t table[256] = {};  // the word characters of the last block read, without NUL
 };
 
 // Takes the block: read_size bytes, halved as often as needed while the
@@ -39,7 +40,9 @@ void scan_buffer_free(scan_buffer& b);
 long scan_read_block(scan_buffer& b, int handle, const bool word_table[256], scan_counter& counter);
 
 // The next word of the block: its first character in *word (NUL-terminated
-// in place) and its length, or 0 when the block has no more words.
+// in place) and its length, or 0 when the block has no more words.  The
+// word characters are those the block was read with (word_table must be
+// that table).
 //
 // The byte 0 never counts as a word character here (it is the terminator),
 // and a word never reaches past the fill, even when the table marks the
