@@ -162,3 +162,37 @@ TEST_F(crash, killed_at_random_moments) {
 }
 
 }  // namespace
+
+namespace {
+
+// SIGTERM and SIGHUP stop a run the way Ctrl-Break does: the current file is
+// completed, the run finishes with its headers written and status 0.
+TEST(stop_signals, term_and_hup_finish_the_run_cleanly) {
+  fs::path dir = fs::path(CORVEL_TEST_TMP) / "build" / "stop_signals";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  write_bytes(dir / "notindex.wds", "the and of a\n");
+  write_bytes(dir / "list", write_corpus(dir, 0, 150, 21, 60000));
+  for (const char* sig : {"TERM", "HUP", "INT"}) {
+    SCOPED_TRACE(sig);
+    for (const char* ext : {".wdt", ".wix", ".fdt", ".fix"}) fs::remove(dir / (std::string("idx") + ext));
+    std::string cmd = "cd '" + dir.string() + "' && { '" + ixmake_bin() +
+                      "' idx @list /C > out.txt 2>&1 & pid=$!; "
+                      "n=0; while ! grep -q 'words processed' out.txt && [ $n -lt 2000 ]; do sleep 0.005; n=$((n+1)); done; "
+                      "kill -" + sig + " $pid; wait $pid; echo $? > rc.txt; }";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::string out = read_bytes(dir / "out.txt");
+    EXPECT_EQ(read_bytes(dir / "rc.txt"), "0\n") << out;
+    EXPECT_NE(out.find("\nUser requested indexing be stopped!  Cleaning up...\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nIndexing interrupted.\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Compressing"), std::string::npos);
+    EXPECT_TRUE(database_matches_files(dir, "idx"));
+    db_content c;
+    ASSERT_TRUE(read_db(dir / "idx", c));
+    EXPECT_GT(c.fh.file_count, 0u);
+    EXPECT_LT(c.fh.file_count, 150u);
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
