@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "platform/pc/cp437.h"
+
 namespace pc {
 
 namespace {
@@ -71,6 +73,15 @@ std::optional<KittyReport> parse_kitty(std::string_view s, bool* incomplete) {
             KeyPress d;
             d.ch = char(number);
             k = d;
+          } else if (number >= 128 && number < 57344) {
+            // Other characters arrive as their code point: the PC byte
+            // showing it, when there is one.
+            int b = cp437_from_unicode(char32_t(number));
+            if (b >= 0x80) {
+              KeyPress d;
+              d.ch = char(b);
+              k = d;
+            }
           }
           break;
       }

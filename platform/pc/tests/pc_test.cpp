@@ -117,6 +117,9 @@ TEST(Kitty, Reports) {
   r = pc::parse_kitty("\x1b[57359u", &inc);
   ASSERT_TRUE(r);
   EXPECT_TRUE(r->scroll_lock);
+  r = pc::parse_kitty("\x1b[233u", &inc);
+  ASSERT_TRUE(r && r->key);
+  EXPECT_EQ(std::uint8_t(r->key->ch), 0x82) << "e acute";
   EXPECT_FALSE(pc::parse_kitty("\x1b[12;3", &inc));
   EXPECT_TRUE(inc);
   EXPECT_FALSE(pc::parse_kitty("\x1b[?1u", &inc)) << "a reply, not a key";
