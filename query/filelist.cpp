@@ -186,6 +186,10 @@ int format_list_line(char* buffer) {
   char desc[description_size + 1];
   std::memcpy(desc, rec.description, description_size);
   desc[description_size] = 0;
+  // A highlight toggle byte from the file would not be drawn and would shift
+  // the rest of the row: it is shown as a blank.
+  for (char& c : desc)
+    if (c == '\x01') c = ' ';
 
   char line[256];
   switch (ixseek_params().description_style) {
