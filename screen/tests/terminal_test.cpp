@@ -257,3 +257,25 @@ TEST(Terminal, SuspendGivesTheTerminalBackForACommand) {
   EXPECT_NE(pane.find("SHELL-RAN"), std::string::npos) << pane;
   EXPECT_NE(pane.find("COOKED"), std::string::npos) << "the command ran in cooked mode\n" << pane;
 }
+
+TEST(Terminal, CursorFollowsTheEmulatedCursor) {
+  REQUIRE_TMUX();
+  Tmux t(demo());
+  ASSERT_TRUE(t.wait_text("DEMO:")) << t.capture();
+  t.keys("f");
+  ASSERT_TRUE(t.wait_text("Name?")) << t.capture();
+  // The field of 21 cells after "Name? ", centred: it starts at column 32.
+  EXPECT_TRUE(t.wait_for([&](const std::string&) {
+    return t.display("#{cursor_flag} #{cursor_x} #{cursor_y}") == "1 32 24";
+  })) << t.display("#{cursor_flag} #{cursor_x} #{cursor_y}");
+  t.keys("a");
+  t.keys("b");
+  EXPECT_TRUE(t.wait_for([&](const std::string&) {
+    return t.display("#{cursor_flag} #{cursor_x} #{cursor_y}") == "1 34 24";
+  })) << t.display("#{cursor_flag} #{cursor_x} #{cursor_y}");
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_text("FIELD ab")) << t.capture();
+  EXPECT_TRUE(t.wait_for([&](const std::string&) { return t.display("#{cursor_flag}") == "0"; }))
+      << "hidden again";
+  t.keys("q");
+}
