@@ -19,8 +19,9 @@ void show_options() {
 
 }  // namespace
 
-// Each accepted key takes effect at once and the prompt stays until Esc, so
-// that the list formats can be tried in turn.
+// One key: F, N or S sets the list line format and redraws the list, W
+// toggles word wrap for the next file viewed, Esc leaves; any other key
+// beeps and the prompt waits for another.
 void setup_command() {
   IxseekParams& params = ixseek_params();
   show_options();
@@ -36,13 +37,12 @@ void setup_command() {
         int c = key | 0x20;
         params.description_style = static_cast<std::uint8_t>(c == 'f' ? 0 : c == 'n' ? 1 : 2);
         draw_file_list();
-        break;
+        return;
       }
       case 'w':
       case 'W':
         params.word_wrap = params.word_wrap ? 0 : 1;
-        show_options();
-        break;
+        return;
       case key_esc:
         return;
       default:

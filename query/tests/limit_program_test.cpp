@@ -173,7 +173,7 @@ TEST(LimitProgram, ClearSelectedKeepsTheQueryLine) {
 TEST(LimitProgram, SetupNameFormatRedrawsAtOnce) {
   SKIP_WITHOUT_IXSEEK();
   std::string dir = make_index("setup_name", three_docs());
-  auto r = run(dir, "dump:info s n dump:name s dump:subject Esc x y");
+  auto r = run(dir, "dump:info s n dump:name s s dump:subject s dump:options Esc dump:esc x y");
   ASSERT_NE(r.dump("subject"), nullptr) << r.err;
   auto lower = [](std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -181,8 +181,11 @@ TEST(LimitProgram, SetupNameFormatRedrawsAtOnce) {
   };
   EXPECT_EQ(lower(r.dump("info")->line(1).substr(0, 12)), "alpha    txt");
   EXPECT_EQ(lower(r.dump("name")->line(1).substr(0, 24)), "alpha.txt      apple ban");
-  EXPECT_EQ(prompt1(*r.dump("name")).substr(0, 8), "Options:");  // still in the prompt
+  EXPECT_EQ(prompt1(*r.dump("name")).substr(0, 6), "FILES:");  // one key ends the prompt
   EXPECT_EQ(r.dump("subject")->line(1).substr(0, 12), "apple banana");
+  EXPECT_EQ(prompt1(*r.dump("options")).substr(0, 8), "Options:");
+  EXPECT_EQ(prompt1(*r.dump("esc")).substr(0, 6), "FILES:");
+  EXPECT_EQ(r.dump("esc")->line(1).substr(0, 12), "apple banana");  // Esc changes nothing
 }
 
 TEST(LimitProgram, OpenMissingIndexKeepsThePreviousOne) {

@@ -160,7 +160,7 @@ TEST(ViewerProgram, SetupWordWrapAppliesToTheNextView) {
   std::string longline;
   for (int i = 0; i < 20; ++i) longline += "wordy" + std::to_string(i) + " ";
   std::string dir = make_index("wrap", {{"a.txt", longline + "\nnext\n"}});
-  auto r = run(dir, "Enter dump:nowrap Right dump:right Esc s dump:options w dump:options2 Esc Enter dump:wrap Esc x y");
+  auto r = run(dir, "Enter dump:nowrap Right dump:right Esc s dump:options w dump:back s dump:options2 Esc Enter dump:wrap Esc x y");
   ASSERT_NE(r.dump("wrap"), nullptr) << r.err;
   const pc::ScreenDump* nw = r.dump("nowrap");
   EXPECT_EQ(nw->line(1), longline.substr(0, 80));
@@ -168,6 +168,7 @@ TEST(ViewerProgram, SetupWordWrapAppliesToTheNextView) {
   EXPECT_EQ(r.dump("right")->line(1), longline.substr(1, 80));
   EXPECT_NE(prompt2(*r.dump("options")).find("Fileinfo/Name/Subject Summary Line     Word Wrap On"), std::string::npos)
       << prompt2(*r.dump("options"));
+  EXPECT_EQ(prompt1(*r.dump("back")).substr(0, 6), "FILES:");
   EXPECT_NE(prompt2(*r.dump("options2")).find("Word Wrap Off"), std::string::npos);
   const pc::ScreenDump* w = r.dump("wrap");
   EXPECT_LE(w->line(1).size(), 80u);
