@@ -200,7 +200,7 @@ int rebuild(rebuild_kind kind) {
   s.cache_complete = false;
   bool all = false;
   std::function<void(const char*, std::int32_t)> note;
-  if (s.w.fast && kind != rebuild_kind::compress)
+  if (s.w.sets.fast() && kind != rebuild_kind::compress)
     note = [&](const char* key, std::int32_t pos) {
       int len = static_cast<int>(std::strlen(key));
       if (!stop_words_contains(s.stops, key, static_cast<std::size_t>(len)))
@@ -312,7 +312,7 @@ void scan_file(int handle, long n) {
   std::time_t t0 = std::time(nullptr);
   std::uint32_t b0 = s.counter.bytes_processed;
   int words = 0;
-  const bool fast = s.w.fast;
+  const bool fast = s.w.sets.fast();
   if (fast && !s.cache_complete) fill_word_cache();
   while (scan_read_block(s.scan, handle, s.word_table, s.counter) > 0) {
     poll_break();
@@ -432,7 +432,7 @@ void process_file(const std::string& path, int opened = -1) {
     fault_point();
     bool made = make_record(h, r);
     start_commit(n, true, pos, r, key);
-    if (!s.w.fast && s.journal.begin_file(static_cast<std::uint32_t>(n), true, pos) != 0) {
+    if (!s.w.sets.fast() && s.journal.begin_file(static_cast<std::uint32_t>(n), true, pos) != 0) {
       std::printf("Could not write the journal [%s%s].\n", s.name.c_str(), journal_ext);
       dos::close(h);
       end_run(1);
@@ -479,7 +479,7 @@ void process_file(const std::string& path, int opened = -1) {
   fault_point();
   bool made = make_record(h, r);
   start_commit(n, false, static_cast<std::int32_t>(pos), r, key);
-  if (!s.w.fast && s.journal.begin_file(static_cast<std::uint32_t>(n), false, static_cast<std::int32_t>(pos)) != 0) {
+  if (!s.w.sets.fast() && s.journal.begin_file(static_cast<std::uint32_t>(n), false, static_cast<std::int32_t>(pos)) != 0) {
     std::printf("Could not write the journal [%s%s].\n", s.name.c_str(), journal_ext);
     s.fh.file_count -= 1;
     dos::close(h);

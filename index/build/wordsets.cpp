@@ -61,7 +61,8 @@ void chunked_bytes::copy_in(std::size_t pos, const std::uint8_t* in, std::size_t
 void word_sets::attach(int handle, std::uint16_t set_size, bool fast) {
   handle_ = handle;
   set_size_ = set_size;
-  fast_ = fast;
+  // A word data file too large to keep in memory is worked on directly.
+  fast_ = fast && dos::file_length(handle) <= max_held;
   loaded_ = false;
   image_.clear();
   dirty_.clear();

@@ -39,6 +39,9 @@ class chunked_bytes {
 
 class word_sets {
  public:
+  // Larger word data files are not held in memory.
+  static constexpr long max_held = 1L << 30;
+
   // Takes an open .wdt handle (read/write) and the plain set size.
   void attach(int handle, std::uint16_t set_size, bool fast);
   void detach();  // forgets the memory copy (after flush)
