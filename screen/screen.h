@@ -71,7 +71,9 @@ struct ScreenState {
 };
 extern ScreenState screen_state;
 
-// Video state and modes.
+// Video state and modes.  In the editor and ixseek variants
+// restore_video_state also gives the terminal back (pc::suspend: before a
+// DOS shell, at the end) and enter_text_mode takes it again (pc::resume).
 void save_video_state();
 void enter_text_mode();
 void apply_video_method();     // editor variant

@@ -1,6 +1,7 @@
 // Video state, text mode, line modes and the cursor.
 #include <algorithm>
 
+#include "platform/pc/frontend.h"
 #include "platform/pc/pc.h"
 #include "screen/screen.h"
 
@@ -11,6 +12,7 @@ ScreenSetup g_setup;
 std::uint8_t g_dummy_bytes[8] = {1, 0, 0x1E, 0x70, 0x0E, 65, 0, 0};
 
 std::uint8_t setting(std::uint8_t* p, std::uint8_t dflt) { return p ? *p : dflt; }
+void restore_video_mode_and_cursor();
 
 bool passive() {
   std::uint8_t vm = setting(g_setup.video_method, 0);
@@ -132,6 +134,8 @@ void save_video_state() {
 }
 
 void enter_text_mode() {
+  // Back from a DOS shell: the terminal shows the program's screen again.
+  if (!screen_is_notes()) pc::resume();
   int m = screen_state.initial_mode;
   bool text = m == 7 || m == 2 || m == 3;
   bool pas = passive();
@@ -221,6 +225,16 @@ void apply_video_method() {
 }
 
 void restore_video_state() {
+  restore_video_mode_and_cursor();
+  // The display goes back as it was before the program: the terminal leaves
+  // the program's screen (before a DOS shell, or at the end).  The notes
+  // programs share the terminal with the program they pop up over and
+  // manage it themselves.
+  if (!screen_is_notes()) pc::suspend();
+}
+
+namespace {
+void restore_video_mode_and_cursor() {
   if (!passive()) {
     bios_set_mode(std::uint8_t(screen_state.initial_mode));
     bios_set_page(std::uint8_t(screen_state.initial_page));
@@ -230,6 +244,7 @@ void restore_video_state() {
   r.cx = screen_state.initial_cursor_shape;
   pc::int10(r);
 }
+}  // namespace
 
 void goto_cursor(int row, int col) {
   pc::Regs r;

@@ -76,10 +76,14 @@ int main(int argc, char** argv) {
     if (code == 'b') error_beep();
     if (code == 'c') dos::run_cls();
     if (code == 's') {
-      pc::suspend();
+      // As before a DOS shell: the video state goes back, which gives the
+      // terminal back; entering text mode again takes it.
+      restore_video_state();
       int rc = std::system("echo SHELL-RAN; stty -a | grep -q ' icanon' && echo COOKED");
       (void)rc;
-      pc::resume();
+      enter_text_mode();
+      set_cursor_shape(ix_cursor_hidden);
+      draw();
     }
     if (code == 'r') {
       char buf[40];
