@@ -223,11 +223,19 @@ void copy_out(const std::uint8_t* n, int off, index_entry& e) {
 }
 
 // A position for a new node: the head of the free list, else the end.
+// Nothing in this system releases nodes, so a free list can only come from
+// a damaged file; its head must not name a node in use (cached or on the
+// cursor's path), or two buffers would hold one node.
 std::int32_t new_position(index_handle& h) {
   std::int32_t head = get32(h.header + off_free_head);
   if (head != -1) {
+    bool in_use = !plausible_position(head);
+    for (const cache_slot& s : g_cache)
+      if (s.file == h.file && s.position == head) in_use = true;
+    for (const index_path_element& p : h.path)
+      if (p.position == head) in_use = true;
     std::uint8_t next[4];
-    if (!plausible_position(head) || dos::read_at(h.file, head, next, 4) != 4) fatal(index_msg_read, head);
+    if (in_use || dos::read_at(h.file, head, next, 4) != 4) fatal(index_msg_read, head);
     put32(h.header + off_free_head, get32(next));
     h.header_dirty = true;
     return head;
@@ -235,6 +243,24 @@ std::int32_t new_position(index_handle& h) {
   long len = dos::file_length(h.file);
   if (len < 0 || len > 0x7FFFFFFFL - index_node_size) fatal(index_msg_write, len < 0 ? 0 : len);
   return static_cast<std::int32_t>(len);
+}
+
+// True when off is -1, used_bytes or the start of an entry of node n.  A
+// cursor that does not fit its node can only come from a damaged file.
+bool cursor_fits(const std::uint8_t* n, int off) {
+  int u = used(n);
+  if (off == -1 || off == u) return true;
+  if (off < 0 || off > u) return false;
+  int o = 0;
+  while (o < off) o += entry_size(n, o);
+  return o == off;
+}
+
+// The node at the cursor's level, refusing a cursor offset that does not fit.
+std::uint8_t* checked_cursor_node(index_handle& h, int level) {
+  std::uint8_t* n = fetch(h, level, h.path[level].position);
+  if (!cursor_fits(n, h.path[level].offset)) fatal(index_msg_read, h.path[level].position);
+  return n;
 }
 
 void insert_bytes(std::uint8_t* n, int at, const std::uint8_t* entry, int size) {
@@ -388,7 +414,7 @@ int index_insert(index_entry& entry, index_handle& h) {
   N[8 + klen] = 0;
 
   int level = h.level;
-  std::uint8_t* node = fetch(h, level, h.path[level].position);
+  std::uint8_t* node = checked_cursor_node(h, level);
   bool did_split = false;
   for (;;) {
     int off = h.path[level].offset;
@@ -407,7 +433,7 @@ int index_insert(index_entry& entry, index_handle& h) {
       new_root(h, M);
       break;
     }
-    node = fetch(h, level, h.path[level].position);
+    node = checked_cursor_node(h, level);
     std::memcpy(N, M, sizeof M);
   }
   if (did_split) search(h, entry.key, false);
@@ -483,7 +509,7 @@ void check_order(index_handle& h, bool had, const char* before, const std::uint8
 
 int index_next(index_entry& entry, index_handle& h) {
   int level = h.level;
-  std::uint8_t* n = cursor_node(h);
+  std::uint8_t* n = checked_cursor_node(h, level);
   char before[index_max_key + 1];
   bool had = current_key(h, n, before);
   int off = h.path[level].offset;
@@ -507,7 +533,7 @@ int index_next(index_entry& entry, index_handle& h) {
     }
     --level;
     h.level = level;
-    n = fetch(h, level, h.path[level].position);
+    n = checked_cursor_node(h, level);
   }
   h.level = level;
   check_order(h, had, before, n, true);
@@ -517,7 +543,7 @@ int index_next(index_entry& entry, index_handle& h) {
 
 int index_prev(index_entry& entry, index_handle& h) {
   int level = h.level;
-  std::uint8_t* n = cursor_node(h);
+  std::uint8_t* n = checked_cursor_node(h, level);
   char before[index_max_key + 1];
   bool had = current_key(h, n, before);
   int off = h.path[level].offset;
@@ -541,7 +567,8 @@ int index_prev(index_entry& entry, index_handle& h) {
       --level;
     } while (h.path[level].offset == -1);
     h.level = level;
-    n = fetch(h, level, h.path[level].position);
+    n = checked_cursor_node(h, level);
+    if (h.path[level].offset >= used(n)) fatal(index_msg_read, h.path[level].position);
   }
   h.level = level;
   check_order(h, had, before, n, false);

@@ -583,3 +583,32 @@ TEST_F(Recfile, ChangedNodesReachTheDiskAtEvictionOrClose) {
   EXPECT_EQ(f.record_position, 1);
   index_close(a);
 }
+
+TEST_F(Recfile, FreeListNamingANodeInUseIsRefused) {
+  // Nothing releases nodes, so a free list only comes from a damaged file.
+  // Its head must never hand out a node that is already in use.
+  std::string path = file("free.wix");
+  index_handle h;
+  index_create(path.c_str(), h);
+  for (int i = 0; i < 14; ++i) {
+    auto e = make(key_of(i, 69), i);
+    index_insert(e, h);
+  }
+  index_close(h);
+  auto b = bytes_of(path);
+  std::int32_t in_use = 1030;  // the right node of the first split
+  std::memcpy(&b[1024], &in_use, 4);
+  write_bytes(path, b);
+  try {
+    index_open(path.c_str(), h, index_access::read_write);
+    for (int i = 100; i < 200; ++i) {
+      auto e = make(key_of(i, 69), i);
+      index_insert(e, h);
+    }
+    FAIL() << "no fatal error";
+  } catch (const fatal_error& f) {
+    EXPECT_EQ(f.message, "ERROR WHILE READING FILE");
+    EXPECT_EQ(f.record, 1030);
+    index_discard(h);
+  }
+}
