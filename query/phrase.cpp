@@ -94,10 +94,10 @@ long read_chunk(int handle, char* buf, int overlap, bool* more, long* limit) {
   buf[n] = 0;
   *limit = n;
   if (n == current_scan_size) {
+    *more = true;
     long back = overlap_start(buf, n, overlap);
     if (back > 0) {
       if (dos::seek(handle, -(n - back), dos::seek_from::current) < 0) return -1;
-      *more = true;
       // A word cut by the chunk's end is seen whole in the next chunk, which
       // starts with the last words of this one again.
       if (wc(buf[n - 1])) *limit = prev_word_start(buf, n, 0);
@@ -115,7 +115,9 @@ bool pair_near(char* buf, long end, long a, int d, const char* partner) {
   }
   q = a;
   for (int t = 0; t < d && q < end; ++t) {
+    long before = q;
     q = next_word_start(buf, q, end);
+    if (q == before) break;
     if (word_at(partner, buf, q, end)) return true;
   }
   return false;
@@ -272,14 +274,20 @@ int near_word(const text_region& r, long p, int d, int w) {
     if (in_phrase(w) && !phrase_mark) return phrase_at(r, q, w) != 0;
     return true;
   };
+  // A step that no longer moves (at a bound of the region) would test the
+  // same place again: the walk in that direction ends there.
   long q = p;
   for (int i = 0; i < d; ++i) {
+    long before = q;
     q = prev_word_start(r.buf, q, r.start);
     if (accept(q)) return 1;
+    if (q == before) break;
   }
   q = p;
   for (int i = 0; i < d; ++i) {
+    long before = q;
     q = next_word_start(r.buf, q, r.end);
+    if (q == before) break;
     if (accept(q)) return 1;
   }
   return 0;

@@ -58,6 +58,15 @@ TEST_F(Chunks, PhraseFoundWhereverItStraddlesTheChunkEnd) {
   }
 }
 
+TEST_F(Chunks, AFullChunkWithoutWordStartsIsNotTheLast) {
+  // The first chunk is one run of word characters: nothing to go back to,
+  // but the file goes on.
+  query("\"quick brown\"");
+  EXPECT_EQ(scan(std::string(40000, 'x') + " quick brown"), 1);
+  query("quick .2. brown");
+  EXPECT_EQ(scan(std::string(70000, 'y') + " brown x quick"), 1);
+}
+
 TEST_F(Chunks, PhraseAtTheStartAndBeforeIt) {
   query("\"quick brown\"");
   EXPECT_EQ(scan("quick brown fox"), 1);
