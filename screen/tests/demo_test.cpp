@@ -83,6 +83,15 @@ TEST(Demo, ClsClearsTheEmulatedScreen) {
   EXPECT_EQ(r.out, "") << "nothing written to standard output";
 }
 
+TEST(Demo, ResizeChangesTheRowsTheBiosReports) {
+  pc::HeadlessResult r = pc::headless_run(CORVEL_SCRDEMO, {}, "r resize 40 r dump:big resize 10 r dump:small q");
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_NE(r.dump("big"), nullptr);
+  EXPECT_EQ(r.dump("big")->line(21), "BIOS rows=40");
+  EXPECT_EQ(r.dump("big")->rows, 40);
+  EXPECT_EQ(r.dump("small")->line(21), "BIOS rows=25") << "at least 25";
+}
+
 TEST(Demo, BeepsAreRecorded) {
   pc::HeadlessResult r = pc::headless_run(CORVEL_SCRDEMO, {}, "b x dump:box Enter q");
   ASSERT_EQ(r.status, 0) << r.err;

@@ -14,74 +14,17 @@
 #include <string>
 #include <thread>
 
+#include "platform/pc/testing/tmux_session.h"
+
 namespace {
 
-std::string run(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
+using pc::TmuxSession;
+std::string run(const std::string& cmd) { return TmuxSession::run(cmd); }
+std::string quote(const std::string& s) { return TmuxSession::quote(s); }
 
-bool have_tmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) {
-    if (c == '\'') q += "'\\''";
-    else q += c;
-  }
-  return q + "'";
-}
-
-class Tmux {
+class Tmux : public TmuxSession {
  public:
-  // Starts cmd (a shell command line) in an 80 x 25 pane.
-  explicit Tmux(const std::string& cmd) {
-    sock_ = "corvel-test-" + std::to_string(::getpid()) + "-" + std::to_string(++count_);
-    dir_ = std::string(CORVEL_TEST_TMP) + "/" + sock_;
-    ::mkdir(CORVEL_TEST_TMP, 0755);
-    ::mkdir(dir_.c_str(), 0755);
-    std::string full = "cd " + quote(dir_) +
-                       " && env -u CORVEL_KEYS -u CORVEL_KEYS_FILE -u CORVEL_HEADLESS sh -c " +
-                       quote(cmd);
-    run(tmux() + " -f /dev/null new-session -d -x 80 -y 25 -s t " + quote(full));
-  }
-  ~Tmux() {
-    run(tmux() + " kill-server 2>/dev/null");
-    run("rm -rf " + quote(dir_));
-  }
-  std::string tmux() const { return "tmux -L " + sock_; }
-  const std::string& dir() const { return dir_; }
-  std::string capture(bool escapes = false) {
-    return run(tmux() + " capture-pane -p " + (escapes ? "-e " : "") + "-t t");
-  }
-  std::string display(const std::string& fmt) {
-    std::string s = run(tmux() + " display -p -t t " + quote(fmt));
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    return s;
-  }
-  void keys(const std::string& k) { run(tmux() + " send-keys -t t " + k); }
-  // Polls the pane until pred holds or 10 s pass.
-  bool wait_for(const std::function<bool(const std::string&)>& pred, bool escapes = false) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < end) {
-      if (pred(capture(escapes))) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-  bool wait_text(const std::string& s) {
-    return wait_for([&](const std::string& c) { return c.find(s) != std::string::npos; });
-  }
-
- private:
-  static inline int count_ = 0;
-  std::string sock_, dir_;
+  explicit Tmux(const std::string& cmd) : TmuxSession(cmd, 80, 25, CORVEL_TEST_TMP) {}
 };
 
 std::string demo() { return quote(CORVEL_SCRDEMO); }
@@ -99,7 +42,7 @@ std::string line_with(const std::string& pane, const std::string& s) {
 }  // namespace
 
 #define REQUIRE_TMUX() \
-  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed"
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed"
 
 TEST(Terminal, DrawsCharactersAndColours) {
   REQUIRE_TMUX();
@@ -220,14 +163,14 @@ TEST(Terminal, ResizeUpdatesTheBiosRows) {
   ASSERT_TRUE(t.wait_text("DEMO:")) << t.capture();
   t.keys("r");
   ASSERT_TRUE(t.wait_text("BIOS rows=25")) << t.capture();
-  run(t.tmux() + " resize-window -t t -x 80 -y 40");
+  t.resize(80, 40);
   ASSERT_TRUE(t.wait_for([&](const std::string&) { return t.display("#{pane_height}") == "40"; }));
   // The first key after the resize may arrive before the redraw notices it.
   t.keys("a");
   t.keys("r");
   EXPECT_TRUE(t.wait_text("BIOS rows=40")) << t.capture();
   // A terminal smaller than the screen shows its top left part and stays usable.
-  run(t.tmux() + " resize-window -t t -x 60 -y 20");
+  t.resize(60, 20);
   t.keys("Home");
   EXPECT_TRUE(t.wait_text("KEY word=4700")) << t.capture();
   t.keys("q");
