@@ -395,6 +395,8 @@ void index_discard(index_handle& h) {
   h.header_dirty = false;
 }
 
+static int insert_at_cursor(index_entry& entry, index_handle& h, std::size_t klen, bool checked = true);
+
 int index_insert(index_entry& entry, index_handle& h) {
   std::size_t klen = ::strnlen(entry.key, sizeof entry.key);
   if (klen > static_cast<std::size_t>(index_max_key)) return -1;
@@ -405,6 +407,12 @@ int index_insert(index_entry& entry, index_handle& h) {
       used(h.header) + static_cast<int>(sizeof(index_entry)) > index_entries_size)
     return -1;
 
+  return insert_at_cursor(entry, h, klen);
+}
+
+// Steps 2 to 6 of an insertion, the cursor standing where the insertion
+// search left it.
+static int insert_at_cursor(index_entry& entry, index_handle& h, std::size_t klen, bool checked) {
   entry.child = -1;
   std::uint8_t N[sizeof(index_entry)];
   std::uint8_t M[sizeof(index_entry)];
@@ -414,7 +422,7 @@ int index_insert(index_entry& entry, index_handle& h) {
   N[8 + klen] = 0;
 
   int level = h.level;
-  std::uint8_t* node = checked_cursor_node(h, level);
+  std::uint8_t* node = checked ? checked_cursor_node(h, level) : cursor_node(h);
   bool did_split = false;
   for (;;) {
     int off = h.path[level].offset;
@@ -433,11 +441,68 @@ int index_insert(index_entry& entry, index_handle& h) {
       new_root(h, M);
       break;
     }
-    node = checked_cursor_node(h, level);
+    node = checked ? checked_cursor_node(h, level) : fetch(h, level, h.path[level].position);
     std::memcpy(N, M, sizeof M);
   }
   if (did_split) search(h, entry.key, false);
   return 1;
+}
+
+namespace {
+// Where the last append left the rightmost leaf: a following append on the
+// same file finds its path in the cursor without walking the nodes again.
+struct append_mark {
+  int file = -1;
+  std::int32_t leaf = -1;
+  int used = -1;
+  int levels = 0;
+} g_append;
+}  // namespace
+
+int index_append(index_entry& entry, index_handle& h) {
+  std::size_t klen = ::strnlen(entry.key, sizeof entry.key);
+  if (klen > static_cast<std::size_t>(index_max_key) || klen == 0) return index_insert(entry, h);
+  int levels = get16(h.header + off_levels);
+  bool trusted = g_append.file == h.file && g_append.levels == levels && h.level == levels - 1 &&
+                 h.path[h.level].position == g_append.leaf && used(cursor_node(h)) == g_append.used;
+  // And every level's cursor entry is the last of its node, on one path.
+  for (int level = 0; trusted && level < levels; ++level) {
+    std::uint8_t* n = fetch(h, level, h.path[level].position);
+    int off = h.path[level].offset;
+    std::int32_t below = level + 1 < levels ? h.path[level + 1].position : -1;
+    trusted = off >= 0 && off + 9 <= used(n) && off + entry_size(n, off) == used(n) && entry_child(n, off) == below;
+  }
+  if (!trusted) {
+    // Walk the rightmost path: the last entry at every level.
+    int level = 0;
+    std::uint8_t* n = fetch(h, 0, 0);
+    for (;;) {
+      int u = used(n);
+      h.path[level].offset = static_cast<std::int16_t>(u > 0 ? last_before(n, u) : -1);
+      h.level = level;
+      int off = h.path[level].offset;
+      std::int32_t child = off == -1 ? first_child(n) : entry_child(n, off);
+      if (child == -1) break;
+      level = down(h, level, child);
+      n = fetch(h, level, child);
+    }
+  }
+  std::uint8_t* leaf = cursor_node(h);
+  int off = h.path[h.level].offset;
+  if (off != -1 && std::strcmp(entry.key, entry_key(leaf, off)) <= 0) {
+    g_append.file = -1;
+    return index_insert(entry, h);
+  }
+  // Inner levels hold only keys smaller than the leaf's last one, so the
+  // key is greater than all: the insertion search would give this path.
+  if (levels >= index_max_levels && used(h.header) + static_cast<int>(sizeof(index_entry)) > index_entries_size)
+    return -1;
+  int rc = insert_at_cursor(entry, h, klen, false);
+  g_append.file = h.file;
+  g_append.levels = get16(h.header + off_levels);
+  g_append.leaf = h.path[h.level].position;
+  g_append.used = used(cursor_node(h));
+  return rc;
 }
 
 int index_find(index_entry& entry, index_handle& h) {

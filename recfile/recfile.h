@@ -60,6 +60,14 @@ int index_close(index_handle& h);
 // nearly full (refused, nothing written).
 int index_insert(index_entry& entry, index_handle& h);
 
+// index_insert for a key that sorts after every key of the file (a rebuild
+// inserting keys in ascending order): the insertion search would end on the
+// rightmost path, so the path is taken from the cursor left by the previous
+// append, or walked down the last entries, without comparing keys.  Files,
+// results and the cursor come out exactly as with index_insert, which it
+// falls back to when the key is not greater than the last one.
+int index_append(index_entry& entry, index_handle& h);
+
 // 1 found (entry filled, current); 0 not found.
 int index_find(index_entry& entry, index_handle& h);
 // 1 found; 0 not found, the next greater entry copied out; -2 none greater.

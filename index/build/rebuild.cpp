@@ -125,7 +125,8 @@ int rebuild_word_files(word_half& w, rebuild_kind kind, const std::function<int(
     std::memcpy(ne.key, e.key, sizeof ne.key);
     ne.record_position = static_cast<std::int32_t>(new_pos);
     new_pos += rec_len;
-    if (index_insert(ne, ti) != 1) break;
+    // Keys come in ascending order: the fast path appends without a search.
+    if ((w.fast ? index_append(ne, ti) : index_insert(ne, ti)) != 1) break;
     if (on_record) on_record(ne.key, ne.record_position);
     r = index_next(e, w.wix);
   }
