@@ -37,8 +37,9 @@ int rebuild_working_state() {
 }  // namespace
 
 int open_command() {
-  char name[66] = {};
-  input_field("Open:", "Enter the name of the index you want to switch to.", "Indexname", 65, name, 0,
+  constexpr int name_room = 65;
+  char name[name_room + 2] = {};  // the field uses room + 2 bytes
+  input_field("Open:", "Enter the name of the index you want to switch to.", "Indexname", name_room, name, 0,
               inverse_colour());
   if (name[0] == 0) {
     show_query_line();

@@ -206,6 +206,23 @@ TEST(LimitProgram, OpenMissingIndexKeepsThePreviousOne) {
   EXPECT_EQ(r.status, 0);
 }
 
+// The field takes at most 65 characters; a longer name is cut there and
+// still refused cleanly.
+TEST(LimitProgram, OpenFieldHoldsSixtyFiveCharacters) {
+  SKIP_WITHOUT_IXSEEK();
+  std::string dir = make_index("open_long", three_docs());
+  std::string name(70, 'n');
+  auto r = run(dir, "o \"" + name + "\" dump:field Enter dump:err Enter dump:after x y");
+  ASSERT_NE(r.dump("after"), nullptr) << r.err;
+  std::string field = prompt2(*r.dump("field"));
+  std::size_t at = field.find("Indexname? ");
+  ASSERT_NE(at, std::string::npos) << field;
+  EXPECT_EQ(field.substr(at + 11, 66), std::string(65, 'n') + "\xB0") << field;
+  EXPECT_NE(prompt1(*r.dump("err")).find("Index not found."), std::string::npos);
+  EXPECT_EQ(selected(*r.dump("after")), 3);
+  EXPECT_EQ(r.status, 0);
+}
+
 TEST(LimitProgram, OpenSwitchesIndexes) {
   SKIP_WITHOUT_IXSEEK();
   std::string dir = make_index("open_other", three_docs());
