@@ -193,9 +193,37 @@ void ensure_journal() {
   }
 }
 
+// The file half on the disk as the run holds it (the word half is replaced
+// by a rebuild; until its switch the journal still covers it).
+void flush_file_half() {
+  run_state& s = *g;
+  if (s.fix_open) {
+    index_close(s.fix);
+    index_open(db_file(s.name, ".fix").c_str(), s.fix, index_access::read_write);
+    dos::set_held(s.fix.file, true);
+  }
+  if (s.fdt >= 0) {
+    file_data_header h = s.fh;
+    long len = fdt_length();
+    if (len >= file_header_size) h.file_count = static_cast<std::uint32_t>((len - file_header_size) / file_record_size);
+    std::uint8_t b[file_header_size];
+    encode_file_header(h, b);
+    dos::write_at(s.fdt, 0, b, file_header_size);
+    dos::held_release(s.fdt);
+    dos::set_held(s.fdt, true);
+  }
+}
+
 int rebuild(rebuild_kind kind) {
   run_state& s = *g;
-  make_consistent();
+  // The old word files need not be brought up to date on the disk: a crash
+  // before the switch rolls back to them and the journal, which still holds
+  // every file since its checkpoint; after the switch the new files are whole.
+  const bool covered = kind != rebuild_kind::compress && s.journal.active();
+  if (covered)
+    flush_file_half();
+  else
+    make_consistent();
   s.positions.clear();
   s.cache_complete = false;
   bool all = false;
@@ -206,7 +234,11 @@ int rebuild(rebuild_kind kind) {
       if (!stop_words_contains(s.stops, key, static_cast<std::size_t>(len)))
         s.positions.add(key, len, word_cache::hash(key, len), pos);
     };
-  int rc = rebuild_word_files(s.w, kind, [&] { return s.journal.void_records(); }, note, &all);
+  // Nothing to redo once the new files are in place; with the old word files
+  // kept up to date the journal can go before the switch already.
+  auto void_journal = [&] { return s.journal.void_records(); };
+  int rc = covered ? rebuild_word_files(s.w, kind, {}, note, &all, [&] { void_journal(); })
+                   : rebuild_word_files(s.w, kind, void_journal, note, &all);
   if (rc == 0 && note && all) s.cache_complete = true;
   if (!s.cache_complete) s.positions.clear();
   return rc;
@@ -726,7 +758,11 @@ int run(const dos::command_line& cl) {
 
   // A run that was stopped half-way left its traces: complete them first.
   std::string why;
-  if (recover_word_files(s.name, &why) != 0 || recover_journal(s.name, &why) != 0) {
+  int switched = recover_word_files(s.name, &why);
+  // A finished switch left new word files made from everything the run
+  // held: its journal has nothing left to redo.
+  if (switched == 1 && dos::file_exists(s.name + journal_ext)) dos::remove(s.name + journal_ext);
+  if (switched < 0 || recover_journal(s.name, &why) != 0) {
     std::printf("Could not repair index [%s]: %s.\n", s.name.c_str(), why.c_str());
     return 1;
   }

@@ -47,7 +47,8 @@ int reopen(word_half& w) {
 }  // namespace
 
 int rebuild_word_files(word_half& w, rebuild_kind kind, const std::function<int()>& before_switch,
-                       const std::function<void(const char* key, std::int32_t pos)>& on_record, bool* walked_all) {
+                       const std::function<void(const char* key, std::int32_t pos)>& on_record, bool* walked_all,
+                       const std::function<void()>& after_switch) {
   if (walked_all) *walked_all = false;
   const std::string wdt = db_file(w.name, ".wdt"), wix = db_file(w.name, ".wix");
   const std::string twd = db_file(w.name, ".twd"), twi = db_file(w.name, ".twi");
@@ -94,6 +95,11 @@ int rebuild_word_files(word_half& w, rebuild_kind kind, const std::function<int(
   std::uint8_t hb[word_header_size];
   encode_word_header(nh, hb);
   bool ok = dos::write(t, hb, word_header_size) == word_header_size;
+  // The new file's bytes, kept for the memory copy of the sets (not for
+  // packed sets, which the builder does not work on).
+  const bool keep = w.fast && w.sets.fast() && kind != rebuild_kind::compress;
+  chunked_bytes copy;
+  if (keep) copy.append(hb, word_header_size);
 
   // 4: every word in key order.
   long new_pos = word_header_size;
@@ -121,6 +127,7 @@ int rebuild_word_files(word_half& w, rebuild_kind kind, const std::function<int(
     }
     fault_point();
     if (dos::write(t, rec, static_cast<std::size_t>(rec_len)) != rec_len) { ok = false; break; }
+    if (keep) copy.append(rec, static_cast<std::size_t>(rec_len));
     index_entry ne;
     std::memcpy(ne.key, e.key, sizeof ne.key);
     ne.record_position = static_cast<std::int32_t>(new_pos);
@@ -168,9 +175,12 @@ int rebuild_word_files(word_half& w, rebuild_kind kind, const std::function<int(
   }
   fault_point();
   dos::commit_directory(dir_of(w.name));
+  if (after_switch) after_switch();
+  fault_point();
 
   // 7, 8: work on the new files; the old ones go.
   if (reopen(w) != 0) return -1;
+  if (keep && static_cast<long>(copy.size()) == dos::file_length(w.wdt)) w.sets.adopt(std::move(copy));
   fault_point();
   remove_if_there(wdk);
   fault_point();
@@ -187,6 +197,7 @@ int recover_word_files(const std::string& name, std::string* why) {
     return -1;
   };
   bool changed = false;
+  const bool switched = exists(wdk) || exists(wik);
   // The old data file was renamed away: the new files were whole by then.
   if (!exists(wdt) && exists(wdk)) {
     if (exists(twd)) {
@@ -218,5 +229,5 @@ int recover_word_files(const std::string& name, std::string* why) {
     remove_if_there(twi);
   }
   if (changed) dos::commit_directory(dos::split_path(name).dir);
-  return 0;
+  return switched ? 1 : 0;
 }

@@ -28,11 +28,15 @@ enum class rebuild_kind { grow, compress, decompress };
 // then stay; the word half may be closed).
 // on_record, when given, is told every key with its new position;
 // *walked_all says whether the walk reached the last key of the old index.
+// after_switch runs right after the last rename, while the old files are
+// still there as .wdk and .wik (a crash before it returns leaves them, and
+// recover_word_files reports the switch as done).
 int rebuild_word_files(word_half& w, rebuild_kind kind, const std::function<int()>& before_switch,
                        const std::function<void(const char* key, std::int32_t pos)>& on_record = {},
-                       bool* walked_all = nullptr);
+                       bool* walked_all = nullptr, const std::function<void()>& after_switch = {});
 
 // Completes or rolls back a rebuild left by an earlier run.  0 (nothing to
-// do, or done), -1 when the files are in a state it cannot sort out (text in
-// *why).
+// do, or rolled back), 1 (a switch had begun and is now complete: the word
+// files are the new ones), -1 when the files are in a state it cannot sort
+// out (text in *why).
 int recover_word_files(const std::string& name, std::string* why);

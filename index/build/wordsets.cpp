@@ -230,3 +230,13 @@ int word_sets::flush() {
   disk_length_ = static_cast<long>(size);
   return 0;
 }
+
+void word_sets::adopt(chunked_bytes&& bytes) {
+  if (!fast_) return;
+  image_ = std::move(bytes);
+  disk_length_ = static_cast<long>(image_.size());
+  long len = disk_length_;
+  long sets = len > word_header_size ? (len - word_header_size + set_size_ - 1) / set_size_ : 0;
+  dirty_.assign(static_cast<std::size_t>(sets), 0);
+  loaded_ = true;
+}

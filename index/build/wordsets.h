@@ -24,6 +24,11 @@ class chunked_bytes {
   // Grows (zero bytes) or shrinks to n.
   void resize(std::size_t n);
   void clear();
+  void append(const std::uint8_t* in, std::size_t n) {
+    std::size_t at = size_;
+    resize(size_ + n);
+    copy_in(at, in, n);
+  }
   void copy_out(std::size_t pos, std::uint8_t* out, std::size_t n);
   void copy_in(std::size_t pos, const std::uint8_t* in, std::size_t n);
   // The contiguous piece at pos: its address and how many bytes (<= n).
@@ -72,6 +77,10 @@ class word_sets {
 
   // Writes every changed set to the file.  0, or -1 on a write failure.
   int flush();
+
+  // Takes bytes known to equal the whole file as it is on the disk (a
+  // rebuild's new file), instead of reading them back.
+  void adopt(chunked_bytes&& bytes);
 
  private:
   int load();
