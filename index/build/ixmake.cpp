@@ -763,7 +763,8 @@ int run(const dos::command_line& cl) {
   // held: its journal has nothing left to redo.
   if (switched == 1 && dos::file_exists(s.name + journal_ext)) dos::remove(s.name + journal_ext);
   if (switched < 0 || recover_journal(s.name, &why) != 0) {
-    std::printf("Could not repair index [%s]: %s.\n", s.name.c_str(), why.c_str());
+    std::printf("Could not repair index [%s]: %s (deleting %s%s gives up the repair).\n", s.name.c_str(),
+                why.c_str(), s.name.c_str(), journal_ext);
     return 1;
   }
 

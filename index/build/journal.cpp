@@ -285,6 +285,11 @@ int recover_journal(const std::string& name, std::string* why) {
     return 0;
   }
   if (j.set_size == 0) return fail(why, "the journal is damaged");
+  // The database itself is gone: nothing is left to repair.
+  if (!dos::file_exists(name + ".wdt") && !dos::file_exists(name + ".fdt")) {
+    dos::remove(path);
+    return 0;
+  }
 
   // The keyed index files as they were at the checkpoint.
   const auto* wb = reinterpret_cast<const std::uint8_t*>(j.wix.data());

@@ -376,3 +376,32 @@ TEST_F(ixmake_run_test, interrupt_finishes_the_current_file) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ixmake_run_test, file_count_limit_ends_the_run) {
+  file("a.txt", "alpha");
+  file("b.txt", "beta");
+  ixmake("idx a.txt");
+  // A database that says it holds 32767 files takes no more.
+  std::string fdt = bytes("idx.fdt");
+  fdt[9] = static_cast<char>(0xFF);
+  fdt[10] = 0x7F;
+  write_bytes(dir / "idx.fdt", fdt);
+  run_result r = ixmake("idx b.txt a.txt");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "Maximum number of files have been indexed.  Quitting... \n"
+            "\nIndexing interrupted.\n0 bytes in 0 files processed in 0 seconds.\n");
+}
+
+TEST_F(ixmake_run_test, leftover_journal_of_a_deleted_database_is_dropped) {
+  file("idx.ixj", "IXJ1 not a real journal");
+  file("a.txt", "alpha");
+  run_result r = ixmake("idx a.txt");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_FALSE(exists("idx.ixj"));
+  EXPECT_TRUE(database_matches_files(dir, "idx"));
+}
+
+}  // namespace
