@@ -74,6 +74,11 @@ struct run_state {
   word_cache positions;
   bool cache_complete = false;  // every key of the word index is in positions
   journal_commit commit;  // the file being scanned
+  // Bits waiting to be set (fast mode): the set's byte is fetched from memory
+  // while the next words are scanned.
+  static constexpr int bit_queue_size = 16;
+  std::int32_t bit_queue[bit_queue_size] = {};
+  int bit_queue_head = 0, bit_queue_count = 0;
 };
 
 run_state* g = nullptr;
@@ -260,6 +265,23 @@ void fill_word_cache() {
 
 // ---- word scanning ---------------------------------------------------------
 
+void set_oldest_bit(long n) {
+  run_state& s = *g;
+  std::int32_t pos = s.bit_queue[s.bit_queue_head];
+  s.bit_queue_head = (s.bit_queue_head + 1) % run_state::bit_queue_size;
+  --s.bit_queue_count;
+  int r = s.w.sets.add_bit(pos, n);
+  if (r < 0) {
+    std::printf("Add word failed.\n");
+    end_run(1);
+  }
+  if (r == 1) s.commit.set_positions.push_back(pos);
+}
+
+void set_queued_bits(long n) {
+  while (g->bit_queue_count > 0) set_oldest_bit(n);
+}
+
 // One word of the scan, with the run's word cache: a word met before costs
 // no lookup in the word index, and a bit already set no write.  The bytes
 // written are those of the plain path below.
@@ -296,12 +318,9 @@ void add_word_fast(char* w, int len, long n, int& words) {
     s.positions.add(w, len, h, pos);
   }
   fault_point();
-  int r = s.w.sets.add_bit(pos, n);
-  if (r < 0) {
-    std::printf("Add word failed.\n");
-    end_run(1);
-  }
-  if (r == 1) s.commit.set_positions.push_back(pos);
+  s.w.sets.prefetch(pos, n);
+  if (s.bit_queue_count == run_state::bit_queue_size) set_oldest_bit(n);
+  s.bit_queue[(s.bit_queue_head + s.bit_queue_count++) % run_state::bit_queue_size] = pos;
   ++words;
 }
 
@@ -346,6 +365,7 @@ void scan_file(int handle, long n) {
   int words = 0;
   const bool fast = s.w.sets.fast();
   if (fast && !s.cache_complete) fill_word_cache();
+  s.bit_queue_head = s.bit_queue_count = 0;
   while (scan_read_block(s.scan, handle, s.word_table, s.counter) > 0) {
     poll_break();
     char* w = nullptr;
@@ -360,6 +380,7 @@ void scan_file(int handle, long n) {
       }
     }
   }
+  set_queued_bits(n);
   poll_break();
   // The file is complete in the journal before its result line appears.
   fault_point();

@@ -69,6 +69,11 @@ class word_sets {
   // Fast path of the scan: sets bit n of the set at pos when it is not set
   // yet.  1 newly set, 0 already set, -1 the set lies outside the file.
   int add_bit(long pos, long n);
+  // Asks the processor for the byte add_bit(pos, n) will change.
+  void prefetch(long pos, long n) {
+    std::size_t at = static_cast<std::size_t>(pos + n / 8);
+    if (pos >= 0 && at < image_.size()) __builtin_prefetch(&image_[at], 1);
+  }
   // Appends an empty set (fast mode); returns its position.
   long append_empty();
 
