@@ -4,9 +4,11 @@
 #
 #   bench/build.sh BIN_DIR WORK_DIR
 #
-# Times, in one run: a fresh ixmake build (with and without /F), an
-# unchanged re-run, and an FTS5 table fts5(name, body) filled with
-# readfile() from the same files; prints the ratios.
+# Times, in one run: a fresh ixmake build (as typed, and with /F giving the
+# file count, which spares the builder its growth rebuilds), an unchanged
+# re-run, and an FTS5 table fts5(name, body) filled with readfile() from the
+# same files; prints the ratios.  The corpus is extracted once into
+# WORK_DIR/docs and reused.
 set -e
 BIN=$(cd "${1:-build/bin}" && pwd)
 WORK=${2:-/tmp/corvel-bench}
