@@ -94,10 +94,16 @@ void follow_shift_keys() {
     menu_state = state;
   };
   if (screen_is_editor()) {
+    // Ctrl before Alt: with both held the Ctrl menu stays (drawn once)
+    // instead of the two taking turns at every poll.
     bool ctrl = kbd_shift(4) != 0, alt = kbd_shift(8) != 0;
-    if (ctrl && menu_state != 3) show(g_menus.ctrl, 3);
-    else if (alt && menu_state != 4) show(g_menus.alt, 4);
-    else if (!ctrl && !alt && menu_state != 1) show(g_menus.main, 1);
+    if (ctrl) {
+      if (menu_state != 3) show(g_menus.ctrl, 3);
+    } else if (alt) {
+      if (menu_state != 4) show(g_menus.alt, 4);
+    } else if (menu_state != 1) {
+      show(g_menus.main, 1);
+    }
     return;
   }
   bool scroll = g_menus.scroll_active && g_menus.scroll_active() && kbd_shift(16) != 0;

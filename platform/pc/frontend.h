@@ -75,6 +75,9 @@ struct FrontEnd {
   virtual void beep(unsigned hz) = 0;
   // Brings the shift flags at 0040:0017 up to date (the hold rule).
   virtual void refresh_flags() {}
+  // INT 16h took a key out of the BIOS buffer; mods are the modifiers it was
+  // put there with (see put_key).  The hold rule starts again from here.
+  virtual void key_taken(unsigned mods) { (void)mods; }
   // The emulated screen's mode or size changed.
   virtual void mode_changed() {}
   // INT 28h (DOS idle): the terminal reads input and redraws; the headless

@@ -83,6 +83,10 @@ bool parse_int(const std::string& t, int* v) {
 
 char hex_digit(int v) { return "0123456789ABCDEF"[v & 15]; }
 
+// A raw key word carries no modifiers of its own: reading it leaves the
+// shift flags as they are.
+constexpr unsigned raw_mods = 0xFF;
+
 }  // namespace
 
 bool parse_key_script(const std::string& text, std::vector<ScriptEvent>* out, std::string* error) {
@@ -245,7 +249,7 @@ void Headless::refresh_flags() {
 
 void Headless::deliver(const KeyPress& kp) {
   if (kp.sc == 0xFF) {  // a raw word from a group
-    pending_.push_back(std::uint16_t(kp.mods));
+    pending_.push_back({std::uint16_t(kp.mods), raw_mods});
     return;
   }
   KeyPress k = kp;
@@ -267,19 +271,27 @@ void Headless::deliver(const KeyPress& kp) {
   if (k.sc == sc_ins && !(k.mods & (mod_ctrl | mod_alt))) toggles_ ^= flag_insert;
   key_mods_ = std::uint8_t(k.mods);
   hold_until_ = clock_ + std::uint32_t(hold_ticks_);
-  pending_.push_back(*w);
+  pending_.push_back({*w, k.mods});
+}
+
+void Headless::key_taken(unsigned mods) {
+  // The flags show the modifiers of the key being read, also when it was
+  // typed ahead of others.
+  key_mods_ = std::uint8_t(mods);
+  hold_until_ = clock_ + std::uint32_t(hold_ticks_);
 }
 
 void Headless::drain() {
   if (InputSink sink = input_sink()) {
     while (!pending_.empty()) {
-      std::string b = key_word_bytes(pending_.front());
+      std::string b = key_word_bytes(pending_.front().word);
       pending_.pop_front();
       if (!b.empty()) sink(b.data(), b.size());
     }
     return;
   }
-  while (!pending_.empty() && put_key(pending_.front())) pending_.pop_front();
+  while (!pending_.empty() && put_key(pending_.front().word, pending_.front().mods))
+    pending_.pop_front();
 }
 
 void Headless::input_wait() {
@@ -318,7 +330,7 @@ void Headless::input_wait() {
         set_host_rows(e.n);
         return;
       case ScriptEvent::raw:
-        pending_.push_back(e.word);
+        pending_.push_back({e.word, raw_mods});
         drain();
         return;
       case ScriptEvent::key:

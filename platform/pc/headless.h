@@ -51,6 +51,7 @@ class Headless : public FrontEnd {
   void dos_idle() override {}
   void beep(unsigned hz) override;
   void refresh_flags() override;
+  void key_taken(unsigned mods) override;
   void stop() override;
 
   // A dump of the active page now.
@@ -70,7 +71,8 @@ class Headless : public FrontEnd {
 
   std::vector<ScriptEvent> script_;
   std::size_t next_ = 0;
-  std::deque<std::uint16_t> pending_;
+  struct Pending { std::uint16_t word; unsigned mods; };
+  std::deque<Pending> pending_;
   std::uint32_t clock_ = 0;
   std::uint32_t pause_until_ = 0;
   std::uint64_t reads_without_poll_ = 0;

@@ -30,6 +30,9 @@ struct Video {
 };
 Video v;
 std::vector<BiosCall>* g_log = nullptr;
+// The modifiers each key in the BIOS buffer was pressed with, by slot.
+constexpr std::uint8_t mods_unknown = 0xFF;
+std::uint8_t kbd_mods[16];
 
 std::uint16_t get16(std::uint32_t a) { return std::uint16_t(memory[a] | (memory[a + 1] << 8)); }
 void put16(std::uint32_t a, std::uint16_t x) {
@@ -197,6 +200,7 @@ Adapter adapter() { return v.adapter; }
 void reset(Adapter a, int host) {
   std::memset(memory, 0, sizeof memory);
   v = Video{};
+  std::memset(kbd_mods, mods_unknown, sizeof kbd_mods);
   v.adapter = a;
   v.host_rows = std::clamp(host, 1, 200);
   init_if_needed();
@@ -306,20 +310,30 @@ void int10(Regs& r) {
 namespace {
 bool kbd_empty() { return get16(bda + bda_kbd_head) == get16(bda + bda_kbd_tail); }
 std::uint16_t kbd_front() { return get16(bda + get16(bda + bda_kbd_head)); }
+std::uint8_t& slot_mods(std::uint16_t off) {
+  return kbd_mods[((off - get16(bda + bda_kbd_start)) / 2) & 15];
+}
 void kbd_pop() {
-  std::uint16_t h = std::uint16_t(get16(bda + bda_kbd_head) + 2);
+  std::uint16_t old = get16(bda + bda_kbd_head);
+  std::uint8_t mods = slot_mods(old);
+  std::uint16_t h = std::uint16_t(old + 2);
   if (h >= get16(bda + bda_kbd_end)) h = get16(bda + bda_kbd_start);
   put16(bda + bda_kbd_head, h);
+  if (mods != mods_unknown)
+    if (FrontEnd* fe = frontend()) fe->key_taken(mods);
 }
 }  // namespace
 
-bool put_key(std::uint16_t word) {
+bool put_key(std::uint16_t word) { return put_key(word, mods_unknown); }
+
+bool put_key(std::uint16_t word, unsigned mods) {
   init_if_needed();
   std::uint16_t t = get16(bda + bda_kbd_tail);
   std::uint16_t n = std::uint16_t(t + 2);
   if (n >= get16(bda + bda_kbd_end)) n = get16(bda + bda_kbd_start);
   if (n == get16(bda + bda_kbd_head)) return false;
   put16(bda + t, word);
+  slot_mods(t) = std::uint8_t(mods);
   put16(bda + bda_kbd_tail, n);
   return true;
 }

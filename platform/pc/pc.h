@@ -119,8 +119,13 @@ struct PageView {
 PageView page_view();
 
 // Keyboard buffer (what the front ends fill).  put_key returns false when the
-// 15-key BIOS buffer is full; keys_waiting counts the keys in it.
+// 15-key BIOS buffer is full; keys_waiting counts the keys in it.  A front
+// end gives the modifiers (mod_shift, mod_ctrl, mod_alt of keys.h) the key
+// was pressed with: when INT 16h takes the key out of the buffer they are
+// handed back to it (FrontEnd::key_taken), so that the shift flags show the
+// modifiers of the key being read even when keys were typed ahead.
 bool put_key(std::uint16_t key_word);
+bool put_key(std::uint16_t key_word, unsigned mods);
 int keys_waiting();
 void set_shift_flags(std::uint8_t flags);
 

@@ -164,11 +164,18 @@ class Terminal : public FrontEnd {
     write_all(input_sink() ? "\x1b[<u" : "\x1b[>11u");
   }
   void resume() override {
-    if (take_winch()) {
-      read_size();
-      set_host_rows(trows_);
-    }
+    check_resize();
     activate();
+  }
+
+  // A SIGWINCH since the last look: the new size is what the BIOS reports
+  // from now on (to programs that read the rows) and the next frame is drawn
+  // whole.
+  void check_resize() {
+    if (!take_winch()) return;
+    read_size();
+    set_host_rows(trows_);
+    full_redraw_ = true;
   }
 
   void raw_mode() {
@@ -186,6 +193,9 @@ class Terminal : public FrontEnd {
   std::uint32_t ticks() override { return dos::bios_ticks(); }
 
   void refresh_flags() override {
+    // Called at every read of the BIOS data area: a row count read right
+    // after a resize sees the new size.
+    check_resize();
     std::uint8_t f = std::uint8_t(toggles_ | kitty_held_);
     if (ticks() < hold_until_) {
       if (key_mods_ & mod_shift) f |= flag_lshift;
@@ -193,6 +203,14 @@ class Terminal : public FrontEnd {
       if (key_mods_ & mod_alt) f |= flag_alt;
     }
     set_shift_flags(f);
+  }
+
+  void key_taken(unsigned mods) override {
+    // The flags show the modifiers of the key being read, also when it was
+    // typed ahead of others.  With real press and release reports a
+    // modifier already let go shows only while that key is handled.
+    key_mods_ = std::uint8_t(mods);
+    hold_until_ = ticks() + std::uint32_t(kitty_ ? 2 : hold_);
   }
 
   void input_wait() override {
@@ -228,11 +246,7 @@ class Terminal : public FrontEnd {
     if (fd_ < 0) return;
     activate();
     last_present_tick_ = ticks();
-    if (take_winch()) {
-      read_size();
-      set_host_rows(trows_);
-      full_redraw_ = true;
-    }
+    check_resize();
     PageView pv = page_view();
     int rows = std::min(pv.rows, trows_), cols = std::min(pv.cols, tcols_);
     std::string out;
@@ -574,12 +588,13 @@ class Terminal : public FrontEnd {
     if (k.sc == sc_ins && !(k.mods & (mod_ctrl | mod_alt))) toggles_ ^= flag_insert;
     key_mods_ = std::uint8_t(k.mods);
     hold_until_ = ticks() + std::uint32_t(hold_);
-    pending_.push_back(*w);
+    pending_.push_back({*w, k.mods});
     drain();
   }
 
   void drain() {
-    while (!pending_.empty() && put_key(pending_.front())) pending_.pop_front();
+    while (!pending_.empty() && put_key(pending_.front().word, pending_.front().mods))
+      pending_.pop_front();
   }
 
   int fd_ = -1;
@@ -601,7 +616,8 @@ class Terminal : public FrontEnd {
   bool want_kitty_ = false, kitty_checked_ = false;
   bool kitty_ = false;
   std::string kbuf_;
-  std::deque<std::uint16_t> pending_;
+  struct Pending { std::uint16_t word; unsigned mods; };
+  std::deque<Pending> pending_;
   std::uint8_t toggles_ = 0, kitty_held_ = 0, key_mods_ = 0;
   std::uint32_t hold_until_ = 0;
   int hold_ = 9;

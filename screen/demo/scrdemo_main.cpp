@@ -66,8 +66,9 @@ int main(int argc, char** argv) {
   while (true) {
     std::uint16_t word;
     while (!(word = kbd_peek())) pc::input_wait();
-    int flags = pc::bda_u8(pc::bda_shift_flags);
+    // The flags as a translation sees them: just after the key is read.
     BiosKey k = kbd_read();
+    int flags = pc::bda_u8(pc::bda_shift_flags);
     int code = translate_ix_key(k.code, k.is_char, std::uint8_t(flags));
     show_key(word, code, flags);
     if (code == 'q') break;

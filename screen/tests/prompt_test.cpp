@@ -1,8 +1,10 @@
 // Keys, the key queue, prompts, input fields, confirmations, the error box.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/dos/error.h"
+
 #include "screen/tests/fixture.h"
 
 TEST_F(ScreenTest, KeyRepeatCountsOnlyTheLeadingRun) {
@@ -258,6 +260,38 @@ TEST_F(ScreenTest, CtrlHeldSwitchesTheMenuAndAHeldPromptBlocksIt) {
   EXPECT_TRUE(r.dumps[0].contains("Load"));
   EXPECT_EQ(menu_state, 0);
   prompt_release();
+}
+
+TEST_F(ScreenTest, CtrlAndAltHeldTogetherKeepTheCtrlMenu) {
+  static int ctrl_draws = 0, alt_draws = 0;
+  machine("+Ctrl +Alt wait 6 -Alt -Ctrl x");
+  start_wex();
+  ctrl_draws = alt_draws = 0;
+  set_shift_menus({draw_main, [] { ++ctrl_draws; draw_ctrl(); }, [] { ++alt_draws; draw_alt(); },
+                   {}, {}, {}});
+  EXPECT_EQ(key_get(), 'x');
+  EXPECT_EQ(ctrl_draws, 1) << "the menus must not take turns while both are held";
+  EXPECT_EQ(alt_draws, 0);
+  EXPECT_EQ(menu_state, 1);
+}
+
+namespace {
+std::vector<int> g_alt_at_read;
+void record_alt(int code, int is_char) {
+  g_alt_at_read.push_back(kbd_shift(8));
+  key_push_class(code, is_char ? 1 : 2);
+}
+}  // namespace
+
+TEST_F(ScreenTest, FlagsShowTheModifiersOfTheKeyBeingReadWhenTypedAhead) {
+  // Alt+W and x arrive together: the Alt flag is on while Alt+W is
+  // translated and off for x.
+  machine("{ Alt+W x Ctrl+Right y }");
+  start_wex();
+  set_key_translator(record_alt);
+  g_alt_at_read.clear();
+  for (int i = 0; i < 4; ++i) key_get();
+  EXPECT_EQ(g_alt_at_read, (std::vector<int>{8, 0, 0, 0}));
 }
 
 TEST_F(ScreenTest, CtrlWithAKeyHoldsTheFlagsForAWhile) {

@@ -108,6 +108,22 @@ TEST(Terminal, KeysArriveAsPcKeyWords) {
   t.keys("q");
 }
 
+TEST(Terminal, KeysTypedAheadAreReadWithTheirOwnModifiers) {
+  REQUIRE_TMUX();
+  Tmux t(demo());
+  ASSERT_TRUE(t.wait_text("DEMO:")) << t.capture();
+  // Sent in one go, so that the keys arrive together: each is read with
+  // the shift flags of its own modifiers.
+  t.keys("M-x y C-Right z");
+  ASSERT_TRUE(t.wait_text("word=2C7A")) << t.capture();
+  std::string pane = t.capture();
+  EXPECT_NE(pane.find("KEY word=2D00 code=301 flags=08"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("KEY word=1579 code=121 flags=00"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("KEY word=7400 code=372 flags=04"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("KEY word=2C7A code=122 flags=00"), std::string::npos) << pane;
+  t.keys("q");
+}
+
 TEST(Terminal, UnknownInputIsDropped) {
   REQUIRE_TMUX();
   Tmux t(demo());
