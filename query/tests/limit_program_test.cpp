@@ -98,6 +98,22 @@ TEST(LimitProgram, NoFilesWithinDatesThenLeavingRestoresTheList) {
   EXPECT_EQ(prompt2(*r.dump("clear")).find("All"), std::string::npos);
 }
 
+// A four-digit year fits the field whole, and a year after 2079 comes back
+// in the field with its four digits, so accepting it unchanged keeps it.
+TEST(LimitProgram, FourDigitYearsAreTypedWhole) {
+  SKIP_WITHOUT_IXSEEK();
+  std::string dir = make_index("limit_years", three_docs());
+  auto r = run(dir, "l d \"01-01-1990\" Enter \"12-31-2107\" Enter dump:set l dump:limit d Enter dump:again Enter "
+                    "dump:kept x y");
+  ASSERT_NE(r.dump("kept"), nullptr) << r.err;
+  EXPECT_EQ(selected(*r.dump("set")), 3);
+  EXPECT_NE(prompt2(*r.dump("limit")).find("Dates [01-01-90 to 12-31-207]"), std::string::npos)
+      << prompt2(*r.dump("limit"));
+  EXPECT_NE(prompt2(*r.dump("again")).find("Latest Date? 12-31-2107"), std::string::npos) << prompt2(*r.dump("again"));
+  EXPECT_EQ(selected(*r.dump("kept")), 3);
+  EXPECT_EQ(prompt1(*r.dump("kept")).substr(0, 6), "FILES:");
+}
+
 TEST(LimitProgram, DatesThatKeepFilesNarrowTheList) {
   SKIP_WITHOUT_IXSEEK();
   // gamma.doc is dated 400 days back before it is indexed.
