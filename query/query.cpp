@@ -441,7 +441,9 @@ void clear_query() {
 
 void run_query() {
   static const char history_help[] = "\x01\x18\x01/\x01\x19\x01 Previous/Next Query";
-  char field[query_text_max + 1] = {};
+  // The field needs room for its text, the cursor place after it and a
+  // terminator.
+  char field[query_text_max + 2] = {};
   ix.query_text[0] = 0;
   bool error = false;
   for (;;) {
@@ -465,8 +467,8 @@ void run_query() {
       clear_query();
       return;
     }
-    std::memcpy(ix.query_text, field, sizeof field);
-    std::memcpy(ix.parse_buffer, field, sizeof field);
+    std::snprintf(ix.query_text, sizeof ix.query_text, "%s", field);
+    std::snprintf(ix.parse_buffer, sizeof ix.parse_buffer, "%s", field);
     show_query_line();
     if (parse_query(ix.parse_buffer) < 0) {
       attention_beep();

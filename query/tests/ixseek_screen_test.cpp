@@ -288,6 +288,20 @@ TEST_F(IxseekScreen, EscOnEmptyFieldClearsTheQuery) {
   EXPECT_EQ(names(*r.dump("c")).size(), small_docs.size());
 }
 
+TEST_F(IxseekScreen, QueryFieldHoldsSixtyCharacters) {
+  ixtest::build_fixture(dir, "idx", small_docs);
+  // 61 characters typed: the field keeps the first 60, which are run.
+  const std::string typed = "fox or quick or alpha or beta or gamma or york or city or big";
+  ASSERT_EQ(typed.size(), 61u);
+  auto r = run({"idx"}, "\"q\" \"" + typed + "\" Enter dump Alt+X");
+  ASSERT_EQ(r.status, 0);
+  const pc::ScreenDump* d = r.dump("");
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->line(0), "QUERY: " + typed.substr(0, 60));
+  EXPECT_EQ(d->line(23), "FILES:");
+  EXPECT_EQ(names(*d), (std::vector<std::string>{"A", "B", "D", "E"}));
+}
+
 TEST_F(IxseekScreen, MissingCandidateFilesStaySelected) {
   std::vector<ixtest::doc> docs = small_docs;
   docs.push_back({"f.txt", "a quick brown fox\n"});
