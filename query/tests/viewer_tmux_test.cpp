@@ -2,11 +2,18 @@
 // the next keyword and back, leave.  Skipped when tmux is not installed.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "query/tests/commands_fixture.h"
 
@@ -86,6 +93,119 @@ TEST(ViewerTmux, SearchViewJumpToKeywordAndBack) {
   while (std::chrono::steady_clock::now() < until && t.screen().find("FILES:") != std::string::npos)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(t.screen().find("FILES:"), std::string::npos) << t.screen();
+}
+
+// The project's own texts, as the demo indexes them: every .md, .txt and
+// .wds file outside the build trees and .git.
+std::vector<std::string> default_corpus() {
+  namespace fs = std::filesystem;
+  std::vector<std::string> files;
+  fs::path root(CORVEL_SOURCE_DIR);
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    std::string name = it->path().filename().string();
+    if (it->is_directory() && it.depth() == 0 && (name.rfind("build", 0) == 0 || name == ".git")) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    std::string ext = it->path().extension().string();
+    if (it->is_regular_file() && (ext == ".md" || ext == ".txt" || ext == ".wds")) files.push_back(it->path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+bool plain_line(const std::string& l) {
+  if (l.empty() || l.size() > 79) return false;
+  for (unsigned char c : l)
+    if (c < 0x20 || c >= 0x7F) return false;
+  return l.find_first_not_of(' ') != std::string::npos;
+}
+
+std::vector<std::string> letter_words(const std::string& line) {
+  std::vector<std::string> out;
+  std::string w;
+  for (char ch : line + " ") {
+    if (std::isalnum(static_cast<unsigned char>(ch)) || ch == '_') {
+      w += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    } else {
+      if (!w.empty()) out.push_back(w);
+      w.clear();
+    }
+  }
+  return out;
+}
+
+// Searches the default corpus for a word that only one file holds, first
+// below that file's first screen, opens the file, jumps to the word with
+// Space and comes back to the first screen with Backspace.
+TEST(ViewerTmux, DefaultCorpusKeywordJumpAndBack) {
+  SKIP_WITHOUT_IXSEEK();
+  if (sh("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  std::vector<std::string> files = default_corpus();
+  ASSERT_FALSE(files.empty());
+  std::set<std::string> stop;
+  for (const std::string& w : letter_words(ixtest::read_file(bin("notindex.wds")))) stop.insert(w);
+
+  // Word -> the files holding it; per file its lines.
+  std::map<std::string, std::set<std::size_t>> holders;
+  std::vector<std::vector<std::string>> lines(files.size());
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    std::istringstream in(ixtest::read_file(files[f]));
+    for (std::string l; std::getline(in, l);) {
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      lines[f].push_back(l);
+      for (const std::string& w : letter_words(l)) holders[w].insert(f);
+    }
+  }
+  constexpr std::size_t text_rows = 21;
+  std::string word, target, first;
+  for (std::size_t f = 0; f < files.size() && word.empty(); ++f) {
+    const auto& ls = lines[f];
+    if (ls.size() <= text_rows || !plain_line(ls[0])) continue;
+    std::set<std::string> on_first_screen;
+    for (std::size_t i = 0; i < text_rows; ++i)
+      for (const std::string& w : letter_words(ls[i])) on_first_screen.insert(w);
+    for (std::size_t i = text_rows; i < ls.size() && word.empty(); ++i) {
+      if (!plain_line(ls[i])) continue;
+      for (const std::string& w : letter_words(ls[i])) {
+        if (w.size() < 6 || !std::all_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; })) continue;
+        if (stop.count(w) || on_first_screen.count(w) || holders[w].size() != 1) continue;
+        word = w;
+        target = ls[i];
+        first = ls[0];
+        break;
+      }
+    }
+  }
+  if (word.empty()) GTEST_SKIP() << "no word of the corpus fits";
+  while (!target.empty() && target.back() == ' ') target.pop_back();
+  while (!first.empty() && first.back() == ' ') first.pop_back();
+
+  std::string dir = ixtest::test_dir("tmux_corpus");
+  std::string list;
+  for (const std::string& f : files) list += f + "\n";
+  ixtest::write_file(dir + "/files.lst", list);
+  std::string make = "cd '" + dir + "' && '" + bin("ixmake") + "' demo @files.lst > ixmake.log 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0) << ixtest::read_file(dir + "/ixmake.log");
+
+  Tmux t("corvel-corpus-" + std::to_string(::getpid()));
+  t.start("cd '" + dir + "' && TERM=xterm-256color '" + bin("ixseek") + "' demo; sleep 30");
+  ASSERT_TRUE(t.wait_for("FILES:")) << t.screen();
+  t.keys("q");
+  ASSERT_TRUE(t.wait_for("Query?")) << t.screen();
+  t.keys(word + " Enter");
+  ASSERT_TRUE(t.wait_for("      1 Selected")) << word << "\n" << t.screen();
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for("VIEW: ")) << t.screen();
+  ASSERT_TRUE(t.wait_for(first)) << t.screen();
+  t.keys("Space");
+  ASSERT_TRUE(t.wait_for(target)) << word << "\n" << t.screen();
+  RecordProperty("word", word);
+  t.keys("BSpace");
+  ASSERT_TRUE(t.wait_for(first)) << t.screen();
+  t.keys("Escape");
+  ASSERT_TRUE(t.wait_for("FILES:")) << t.screen();
+  t.keys("M-x");
 }
 
 }  // namespace
