@@ -108,8 +108,8 @@ void follow_shift_keys();
 void input_field(const char* title, const char* label, int max_len, char* buf);
 // ixseek's form (buf also max_len + 2 bytes): starts on the text in buf with the cursor at cursor, shows
 // help on the first line, title in title_attr (0: inverse_colour).  Returns
-// the key that ended it: key_enter (also for Esc on an empty field), key_up
-// or key_down.  buf holds the text, cut at its length.
+// the key that ended it: key_enter, key_esc (Esc on an empty field; buf is
+// then empty), key_up or key_down.  buf holds the text, cut at its length.
 int input_field(const char* title, const char* help, const char* label,
                 int max_len, char* buf, int cursor, std::uint8_t title_attr = 0);
 

@@ -67,8 +67,21 @@ std::optional<KittyReport> parse_kitty(std::string_view s, bool* incomplete) {
             KeyPress d;
             d.ch = char('0' + (number - 57399));
             k = d;
-          } else if (number == 57414) {
-            k = special(sc_enter);
+          } else if (number >= 57409 && number <= 57416) {
+            // Keypad . / * - + Enter = ,
+            static const char kp[] = "./*-+\r=,";
+            if (number == 57414) {
+              k = special(sc_enter);
+            } else {
+              KeyPress d;
+              d.ch = kp[number - 57409];
+              k = d;
+            }
+          } else if (number >= 57417 && number <= 57427) {
+            // The keypad's cursor keys (Num Lock off).
+            static const std::uint8_t nav[] = {sc_left, sc_right, sc_up, sc_down, sc_pgup, sc_pgdn,
+                                               sc_home, sc_end, sc_ins, sc_del, sc_centre};
+            k = special(nav[number - 57417]);
           } else if (number >= 32 && number < 127) {
             KeyPress d;
             d.ch = char(number);

@@ -120,6 +120,18 @@ TEST(Kitty, Reports) {
   r = pc::parse_kitty("\x1b[233u", &inc);
   ASSERT_TRUE(r && r->key);
   EXPECT_EQ(std::uint8_t(r->key->ch), 0x82) << "e acute";
+  // The keypad with Num Lock off, and its operators.
+  struct Kp { const char* report; std::uint16_t word; };
+  const Kp keypad[] = {
+    {"\x1b[57417u", 0x4B00}, {"\x1b[57420;5u", 0x9100}, {"\x1b[57423u", 0x4700},
+    {"\x1b[57422u", 0x5100}, {"\x1b[57426u", 0x5300}, {"\x1b[57414u", 0x1C0D},
+    {"\x1b[57412u", 0x0C2D}, {"\x1b[57409u", 0x342E},
+  };
+  for (const Kp& k : keypad) {
+    r = pc::parse_kitty(k.report, &inc);
+    ASSERT_TRUE(r && r->key) << k.report + 1;
+    EXPECT_EQ(pc::key_word(*r->key).value_or(0), k.word) << k.report + 1;
+  }
   EXPECT_FALSE(pc::parse_kitty("\x1b[12;3", &inc));
   EXPECT_TRUE(inc);
   EXPECT_FALSE(pc::parse_kitty("\x1b[?1u", &inc)) << "a reply, not a key";
