@@ -181,8 +181,7 @@ TEST(Terminal, ResizeUpdatesTheBiosRows) {
   ASSERT_TRUE(t.wait_text("BIOS rows=25")) << t.capture();
   t.resize(80, 40);
   ASSERT_TRUE(t.wait_for([&](const std::string&) { return t.display("#{pane_height}") == "40"; }));
-  // The first key after the resize may arrive before the redraw notices it.
-  t.keys("a");
+  // The row read itself notices the resize, before any redraw has.
   t.keys("r");
   EXPECT_TRUE(t.wait_text("BIOS rows=40")) << t.capture();
   // A terminal smaller than the screen shows its top left part and stays usable.
