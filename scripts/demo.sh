@@ -8,7 +8,7 @@ BIN="$ROOT/$BUILD/bin"
 WORK="$ROOT/$BUILD/demo"
 mkdir -p "$WORK"
 cd "$ROOT"
-find . -path ./build\* -prune -o -path ./.git -prune -o \( -name '*.md' -o -name '*.txt' -o -name '*.wds' \) -type f -print \
+find . -path ./build\* -prune -o -path ./.git -prune -o \( -name '*.md' -o -name '*.txt' -o -name '*.wds' -o -name '*.cpp' -o -name '*.h' -o -name '*.sh' \) -type f -print \
   | sed 's|^\./||' | sort > "$WORK/files.lst"
 "$BIN/ixmake" "$WORK/demo" "@$WORK/files.lst"
 "$BIN/ixdocs" "$WORK/demo"
