@@ -95,8 +95,8 @@ TEST(ViewerTmux, SearchViewJumpToKeywordAndBack) {
   EXPECT_EQ(t.screen().find("FILES:"), std::string::npos) << t.screen();
 }
 
-// The project's own texts, as the demo indexes them: every .md, .txt and
-// .wds file outside the build trees and .git.
+// The project's own texts and sources, as the demo indexes them: every .md,
+// .txt, .wds, .cpp, .h and .sh file outside the build trees and .git.
 std::vector<std::string> default_corpus() {
   namespace fs = std::filesystem;
   std::vector<std::string> files;
@@ -108,7 +108,8 @@ std::vector<std::string> default_corpus() {
       continue;
     }
     std::string ext = it->path().extension().string();
-    if (it->is_regular_file() && (ext == ".md" || ext == ".txt" || ext == ".wds")) files.push_back(it->path().string());
+    static const std::set<std::string> kinds{".md", ".txt", ".wds", ".cpp", ".h", ".sh"};
+    if (it->is_regular_file() && kinds.count(ext) != 0) files.push_back(it->path().string());
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -162,19 +163,23 @@ TEST(ViewerTmux, DefaultCorpusKeywordJumpAndBack) {
   for (std::size_t f = 0; f < files.size() && word.empty(); ++f) {
     const auto& ls = lines[f];
     if (ls.size() <= text_rows || !plain_line(ls[0])) continue;
-    std::set<std::string> on_first_screen;
+    // The words of the lines above the one looked at: Space stops at the
+    // first screen holding the word, so it must first occur there.
+    std::set<std::string> above;
     for (std::size_t i = 0; i < text_rows; ++i)
-      for (const std::string& w : letter_words(ls[i])) on_first_screen.insert(w);
+      for (const std::string& w : letter_words(ls[i])) above.insert(w);
     for (std::size_t i = text_rows; i < ls.size() && word.empty(); ++i) {
-      if (!plain_line(ls[i])) continue;
-      for (const std::string& w : letter_words(ls[i])) {
+      std::vector<std::string> here = letter_words(ls[i]);
+      for (const std::string& w : here) {
+        if (!plain_line(ls[i])) break;
         if (w.size() < 6 || !std::all_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; })) continue;
-        if (stop.count(w) || on_first_screen.count(w) || holders[w].size() != 1) continue;
+        if (stop.count(w) || above.count(w) || holders[w].size() != 1) continue;
         word = w;
         target = ls[i];
         first = ls[0];
         break;
       }
+      above.insert(here.begin(), here.end());
     }
   }
   if (word.empty()) GTEST_SKIP() << "no word of the corpus fits";
