@@ -122,11 +122,13 @@ bool plain_line(const std::string& l) {
   return l.find_first_not_of(' ') != std::string::npos;
 }
 
-std::vector<std::string> letter_words(const std::string& line) {
+// The runs of letters of a line, lowered.  They hold every occurrence of a
+// letters-only word whatever the index's word characters beyond the letters.
+std::vector<std::string> letter_words(const std::string& line, bool alnum = false) {
   std::vector<std::string> out;
   std::string w;
   for (char ch : line + " ") {
-    if (std::isalnum(static_cast<unsigned char>(ch)) || ch == '_') {
+    if (alnum ? std::isalnum(static_cast<unsigned char>(ch)) != 0 : std::isalpha(static_cast<unsigned char>(ch)) != 0) {
       w += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     } else {
       if (!w.empty()) out.push_back(w);
@@ -174,6 +176,9 @@ TEST(ViewerTmux, DefaultCorpusKeywordJumpAndBack) {
         if (!plain_line(ls[i])) break;
         if (w.size() < 6 || !std::all_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; })) continue;
         if (stop.count(w) || above.count(w) || holders[w].size() != 1) continue;
+        // Here a whole word also for the index's own word characters.
+        std::vector<std::string> coarse = letter_words(ls[i], true);
+        if (std::find(coarse.begin(), coarse.end(), w) == coarse.end()) continue;
         word = w;
         target = ls[i];
         first = ls[0];
