@@ -130,7 +130,7 @@ std::optional<std::uint16_t> key_word(const KeyPress& kp) {
       return w;
     }
     char c = kp.ch;
-    if ((kp.mods & mod_shift) && !shifted) c = k->shifted;
+    if ((kp.mods & mod_shift) && !shifted && !kp.typed) c = k->shifted;
     return std::uint16_t((k->sc << 8) | static_cast<unsigned char>(c));
   }
   const SpecialKey* s = find_special(kp.sc);

@@ -43,6 +43,9 @@ struct KeyPress {
   char ch = 0;
   std::uint8_t sc = 0;
   unsigned mods = 0;
+  // ch is the character exactly as typed (the terminal applied Shift, Caps
+  // Lock and the keyboard layout): Shift is not applied to it again.
+  bool typed = false;
 };
 
 // The BIOS key word for a key press, or nothing when the PC keyboard gives

@@ -135,6 +135,17 @@ std::optional<KittyReport> parse_kitty(std::string_view s, bool* incomplete) {
   }
   if (k) {
     k->mods = m;
+    // The text the key typed (third field), when the terminal reports it:
+    // it already has Shift, Caps Lock and the keyboard layout applied.
+    if (final == 'u' && k->ch && !(m & (mod_ctrl | mod_alt)) && fields.size() > 2 &&
+        fields[2][0] > 0) {
+      long t = fields[2][0];
+      int b = t < 0x80 ? int(t) : cp437_from_unicode(char32_t(t));
+      if (b >= 0x20 && b != 0x7F) {
+        k->ch = char(b);
+        k->typed = true;
+      }
+    }
     r.key = k;
   }
   return r;

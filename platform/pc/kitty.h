@@ -21,6 +21,11 @@ struct KittyReport {
   std::optional<KeyPress> key;  // the key, when it is one the PC has
 };
 
+// The progressive enhancement flags the terminal front end asks for:
+// disambiguate (1), report event types (2), report all keys as escape codes
+// (8), report the associated text (16).
+constexpr int kitty_flags = 1 | 2 | 8 | 16;
+
 // When s starts with a complete kitty key report, returns it; when it starts
 // with an incomplete CSI, sets *incomplete.  Anything else gives nothing.
 std::optional<KittyReport> parse_kitty(std::string_view s, bool* incomplete);

@@ -56,6 +56,9 @@ std::string ext_str_cap(unibi_term* ut, const char* name) {
   return "";
 }
 
+// Switches the kitty keyboard protocol on with our flags.
+std::string kitty_enable() { return "\x1b[>" + std::to_string(kitty_flags) + "u"; }
+
 std::string run_cap(const std::string& fmt, int a = 0, int b = 0) {
   if (fmt.empty()) return "";
   unibi_var_t p[9] = {};
@@ -140,7 +143,7 @@ class Terminal : public FrontEnd {
       kitty_checked_ = true;
       detect_kitty();
     } else if (kitty_ && !input_sink()) {
-      write_all("\x1b[>11u");
+      write_all(kitty_enable());
     }
     std::string restore = sgr0_ + cnorm_ + se_ + rmkx_ + rmcup_;
     if (kitty_) restore = "\x1b[<u" + restore;
@@ -161,7 +164,7 @@ class Terminal : public FrontEnd {
   void suspend() override { deactivate(); }
   void sink_changed() override {
     if (!active_ || !kitty_) return;
-    write_all(input_sink() ? "\x1b[<u" : "\x1b[>11u");
+    write_all(input_sink() ? std::string("\x1b[<u") : kitty_enable());
   }
   void resume() override {
     check_resize();
@@ -398,8 +401,8 @@ class Terminal : public FrontEnd {
     }
     if (supported) {
       kitty_ = true;
-      // Disambiguate, report press and release, every key as a report.
-      write_all("\x1b[>11u");
+      // Disambiguate, press and release, every key as a report, with its text.
+      write_all(kitty_enable());
     }
     if (!got.empty()) feed(got.data(), got.size());
   }

@@ -112,7 +112,7 @@ class PtyTerminal {
 TEST(KittyTerminal, PressAndReleaseDriveTheShiftFlags) {
   PtyTerminal t(true);
   ASSERT_TRUE(t.wait_text("DEMO:")) << t.text();
-  EXPECT_NE(t.raw().find("\x1b[>11u"), std::string::npos) << "protocol switched on";
+  EXPECT_NE(t.raw().find("\x1b[>27u"), std::string::npos) << "protocol switched on";
   t.send("\x1b[57442;5u");        // Ctrl down
   t.send("\x1b[97;5u");           // a with Ctrl
   t.send("\x1b[97;5:3u");         // a up
@@ -126,7 +126,10 @@ TEST(KittyTerminal, PressAndReleaseDriveTheShiftFlags) {
   EXPECT_TRUE(t.wait_text("KEY word=7600 code=374")) << t.text();
   t.send("\x1b[57359u\x1b[99u");  // Scroll Lock, then c
   EXPECT_TRUE(t.wait_text("KEY word=2E63 code=611 flags=10")) << t.text();
-  t.send("\x1b[57359u\x1b[113u"); // Scroll Lock off, q
+  t.send("\x1b[57359u");          // Scroll Lock off
+  t.send("\x1b[97;65;65u");       // a with Caps Lock on, reported with its text
+  EXPECT_TRUE(t.wait_text("KEY word=1E41 code=65 flags=00")) << t.text();
+  t.send("\x1b[113u");            // q
   int status = t.wait_exit();
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -136,7 +139,7 @@ TEST(KittyTerminal, PressAndReleaseDriveTheShiftFlags) {
 TEST(KittyTerminal, QuietFallbackWhenTheTerminalDoesNotAnswer) {
   PtyTerminal t(false);
   ASSERT_TRUE(t.wait_text("DEMO:")) << t.text();
-  EXPECT_EQ(t.raw().find("\x1b[>11u"), std::string::npos);
+  EXPECT_EQ(t.raw().find("\x1b[>27u"), std::string::npos);
   t.send("\x1b" "a");             // Alt+A the old way
   EXPECT_TRUE(t.wait_text("KEY word=1E00 code=286 flags=08")) << t.text();
   t.send("q");

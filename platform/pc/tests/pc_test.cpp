@@ -132,6 +132,20 @@ TEST(Kitty, Reports) {
     ASSERT_TRUE(r && r->key) << k.report + 1;
     EXPECT_EQ(pc::key_word(*r->key).value_or(0), k.word) << k.report + 1;
   }
+  // With the associated text the terminal has applied Caps Lock, Shift and
+  // the keyboard layout already.
+  const Kp texts[] = {
+    {"\x1b[97;65;65u", 0x1E41},    // Caps Lock on: A
+    {"\x1b[49;2;33u", 0x0221},     // Shift+1: !
+    {"\x1b[38;2;49u", 0x0231},     // a layout whose shifted & key types 1
+    {"\x1b[113;;64u", 0x0340},     // AltGr+q typing @
+    {"\x1b[97;5;1u", 0x1E01},      // Ctrl+a: the key, not the text
+  };
+  for (const Kp& k : texts) {
+    r = pc::parse_kitty(k.report, &inc);
+    ASSERT_TRUE(r && r->key) << k.report + 1;
+    EXPECT_EQ(pc::key_word(*r->key).value_or(0), k.word) << k.report + 1;
+  }
   EXPECT_FALSE(pc::parse_kitty("\x1b[12;3", &inc));
   EXPECT_TRUE(inc);
   EXPECT_FALSE(pc::parse_kitty("\x1b[?1u", &inc)) << "a reply, not a key";
