@@ -279,7 +279,11 @@ int filespec_match(const char* filespec, const char* file_key) {
   std::size_t semi = key.find(';');
   if (semi != std::string::npos) key.resize(semi);
   // Drive and directory of the filespec take no part.
-  dos::path_parts pat = dos::split_path(filespec ? filespec : "");
+  std::string spec = filespec ? filespec : "";
+  if (spec.size() >= 2 && spec[1] == ':' &&
+      ((spec[0] >= 'A' && spec[0] <= 'Z') || (spec[0] >= 'a' && spec[0] <= 'z')))
+    spec.erase(0, 2);
+  dos::path_parts pat = dos::split_path(spec);
   return name_pattern_match(pat.name + pat.ext, key) ? 1 : 0;
 }
 

@@ -37,6 +37,9 @@ TEST(FileList, FilespecMatch) {
       {"a?c", "ABC.TXT;", 1},  // no extension in the pattern: any extension
       {"abc.", "ABC.TXT;", 1},
       {"docs/*.txt", "NOTES.TXT;OTHER/", 1},  // the filespec's directory takes no part
+      {"C:*.TXT", "NOTES.TXT;", 1},           // nor its drive
+      {"c:\\docs\\rep*.*", "REPORT.DOC;", 1},
+      {"c:\\docs\\rep*.*", "NOTES.TXT;", 0},
       {"*.t?t", "A.TXT;", 1},
       {"*.t?x", "A.TXT;", 0},
   };
