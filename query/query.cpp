@@ -27,7 +27,7 @@ char word_store[query_max_words][query_text_max + 2];
 
 // Tokenizer state.
 char* tok_pos = nullptr;      // where the next call continues
-char* tok_failed = nullptr;   // start of the token that made the last call give none
+char* tok_failed = nullptr;   // start of the invalid word that made the last call give none
 
 // Parser state.
 char* parse_base = nullptr;   // start of the parse buffer
@@ -86,8 +86,8 @@ int fail(const char* message, const char* at) {
   return -1;
 }
 
-// Where an error is reported when next_token gave none: at the token that
-// could not be read, else at the end of the text.
+// Where an error is reported when next_token gave none: at an invalid word
+// (a '*' inside it), else at the end of the text.
 const char* none_position() { return tok_failed ? tok_failed : parse_base + parse_length; }
 
 int append(std::uint8_t byte, const char* at) {
@@ -252,7 +252,8 @@ char* next_token(char* text) {
   if (*p == '"') {
     char* close = std::strchr(p + 1, '"');
     if (!close) {
-      tok_failed = p;
+      // No token: an error here stands at the end of the text, where the
+      // closing quote is missing.
       tok_pos = p + std::strlen(p);
       return nullptr;
     }

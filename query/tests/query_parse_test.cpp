@@ -69,7 +69,9 @@ const parse_case cases[] = {
     {"(a b)", "", "Not a valid expression.", 0},
     {"x or (a b)", "", "Not a valid expression.", 5},
     {"\"a b \"", "", "Not a valid expression.", 0},
-    {"\"a b", "", "Not a valid expression.", 0},
+    {"\"a b", "", "Not a valid expression.", 4},  // the closing quote is missing at the end
+    {"fox and \"a b", "", "Not a valid expression.", 12},
+    {"(\"a b)", "", "Not a valid expression.", 0},
     {"cat*dog", "", "Not a valid expression.", 0},
     {"a cat*dog", "0", "", 0},
     {"a and", "", "Not a valid expression.", 5},
