@@ -468,8 +468,11 @@ void run_query() {
       clear_query();
       return;
     }
-    std::snprintf(ix.query_text, sizeof ix.query_text, "%s", field);
-    std::snprintf(ix.parse_buffer, sizeof ix.parse_buffer, "%s", field);
+    // The field holds at most query_text_max characters.
+    std::memcpy(ix.query_text, field, query_text_max);
+    ix.query_text[query_text_max] = 0;
+    std::memcpy(ix.parse_buffer, field, sizeof ix.parse_buffer);
+    static_assert(sizeof ix.parse_buffer == sizeof field);
     show_query_line();
     if (parse_query(ix.parse_buffer) < 0) {
       attention_beep();
