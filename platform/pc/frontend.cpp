@@ -62,7 +62,7 @@ const Settings& settings() {
     r.keys_file = env_str("CORVEL_KEYS_FILE");
     r.dump_file = env_str("CORVEL_SCREEN_DUMP");
     r.headless = !r.keys.empty() || !r.keys_file.empty() || env_str("CORVEL_HEADLESS") == "1";
-    r.rows = env_int("CORVEL_ROWS", 25, 25, 50);
+    r.rows = env_int("CORVEL_ROWS", 25, 24, 50);
     r.adapter = env_str("CORVEL_ADAPTER");
     r.shift_hold = env_int("CORVEL_SHIFT_HOLD", 9, 0, 1000);
     r.kitty = env_str("CORVEL_KITTY") != "0";

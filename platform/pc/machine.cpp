@@ -40,6 +40,10 @@ void put16(std::uint32_t a, std::uint16_t x) {
   memory[a + 1] = std::uint8_t(x >> 8);
 }
 constexpr std::uint32_t bda = 0x400;
+// A text mode sized by the terminal gets at least 24 rows, not the PC's 25:
+// 24 rows is the usual terminal size, and a 25-row screen shown on it would
+// lose its bottom line, which holds the programs' prompt menus.
+constexpr int min_text_rows = 24;
 
 std::uint8_t mode() { return memory[bda + bda_video_mode]; }
 int columns() { return get16(bda + bda_columns); }
@@ -101,7 +105,7 @@ void set_mode(std::uint8_t al) {
   put16(bda + bda_columns, std::uint16_t(cols));
   int r = 25;
   v.rows_from_host = v.text && cols == 80;
-  if (v.rows_from_host) r = std::clamp(v.host_rows, 25, 50);
+  if (v.rows_from_host) r = std::clamp(v.host_rows, min_text_rows, 50);
   set_rows(r);
   put16(bda + bda_page_start, 0);
   for (int p = 0; p < 8; ++p) put16(bda + bda_cursor_pos + 2 * p, 0);
@@ -212,7 +216,7 @@ void set_host_rows(int r) {
   // A text mode sized by the terminal follows it; what the BIOS reports is
   // what programs that read the rows (Passive) see next.
   if (v.rows_from_host && memory[bda + bda_active_page] == 0) {
-    int nr = std::clamp(v.host_rows, 25, 50);
+    int nr = std::clamp(v.host_rows, min_text_rows, 50);
     if (nr != rows()) {
       set_rows(nr);
       notify_mode();

@@ -89,7 +89,7 @@ TEST(Demo, ResizeChangesTheRowsTheBiosReports) {
   ASSERT_NE(r.dump("big"), nullptr);
   EXPECT_EQ(r.dump("big")->line(21), "BIOS rows=40");
   EXPECT_EQ(r.dump("big")->rows, 40);
-  EXPECT_EQ(r.dump("small")->line(21), "BIOS rows=25") << "at least 25";
+  EXPECT_EQ(r.dump("small")->line(21), "BIOS rows=24") << "at least 24";
 }
 
 TEST(Demo, BeepsAreRecorded) {

@@ -174,8 +174,10 @@ TEST_F(Machine, PowerOnAndModeSets) {
   EXPECT_EQ(rows(), 40) << "a mode set takes the terminal's rows";
   pc::reset(pc::Adapter::vga, 70);
   EXPECT_EQ(rows(), 50) << "at most 50";
+  pc::reset(pc::Adapter::vga, 24);
+  EXPECT_EQ(rows(), 24) << "a 24-row terminal keeps its bottom line";
   pc::reset(pc::Adapter::vga, 10);
-  EXPECT_EQ(rows(), 25) << "at least 25";
+  EXPECT_EQ(rows(), 24) << "at least 24";
   call(0x0012);
   EXPECT_EQ(mode(), 0x12);
   EXPECT_FALSE(pc::page_view().text);
