@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/pc/testing/headless_run.h"
+#include "query/tests/ixseek_run.h"
 #include "query/tests/query_fixture.h"
 
 namespace {
@@ -139,13 +140,8 @@ TEST_F(IxseekScreen, BannerStaysAboutThreeSeconds) {
 }
 
 TEST_F(IxseekScreen, ScrollingAListLongerThanTheScreen) {
-  std::vector<ixtest::doc> docs;
-  for (int i = 0; i < 40; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "f%02d.txt", i);
-    docs.push_back({name, "word" + std::to_string(i) + "\n"});
-  }
-  ixtest::build_fixture(dir, "idx", docs);
+  ixtest::build_fixture(dir, "idx",
+                        ixtest::numbered_docs(40, [](int i) { return "word" + std::to_string(i) + "\n"; }));
   std::string keys = "dump:start";
   for (int i = 0; i < 25; ++i) keys += " Down";
   keys += " dump:down25 PgDn dump:pgdn PgDn dump:end Home dump:home End dump:last Up dump:up Alt+X";

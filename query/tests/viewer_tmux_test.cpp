@@ -1,10 +1,7 @@
 // ixseek in a real terminal (tmux): search an index, open a file, jump to
 // the next keyword and back, leave.  Skipped when tmux is not installed.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,53 +9,18 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "query/tests/commands_fixture.h"
+#include "query/tests/ixseek_run.h"
 
 namespace {
 
 using namespace cmdtest;
 
-std::string sh(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
-
-class Tmux {
- public:
-  explicit Tmux(std::string socket) : socket_(std::move(socket)) {}
-  ~Tmux() { sh(cmd("kill-server") + " 2>/dev/null"); }
-  std::string cmd(const std::string& args) const { return "tmux -L " + socket_ + " " + args; }
-  void start(const std::string& command) {
-    sh(cmd("-f /dev/null new-session -d -s t -x 80 -y 25 \"" + command + "\""));
-  }
-  void keys(const std::string& k) { sh(cmd("send-keys -t t " + k)); }
-  std::string screen() { return sh(cmd("capture-pane -p -t t 2>/dev/null")); }
-  // Polls the screen until it holds text, for up to ten seconds.
-  bool wait_for(const std::string& text) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < until) {
-      if (screen().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-
- private:
-  std::string socket_;
-};
-
 TEST(ViewerTmux, SearchViewJumpToKeywordAndBack) {
   SKIP_WITHOUT_IXSEEK();
-  if (sh("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  SKIP_WITHOUT_TMUX();
   std::string text;
   char buf[64];
   for (int i = 1; i <= 120; ++i) {
@@ -67,32 +29,28 @@ TEST(ViewerTmux, SearchViewJumpToKeywordAndBack) {
   }
   std::string dir = make_index("tmux", {{"hay.txt", text}, {"other.txt", "no match in here\n"}});
 
-  Tmux t("corvel-viewer-" + std::to_string(::getpid()));
-  t.start("cd '" + dir + "' && TERM=xterm-256color '" + bin("ixseek") + "' idx; sleep 30");
-  ASSERT_TRUE(t.wait_for("FILES:")) << t.screen();
+  pc::TmuxSession t(ixtest::ixseek_in(dir, "idx"));
+  ASSERT_TRUE(t.wait_text("FILES:")) << t.capture();
   t.keys("q");
-  ASSERT_TRUE(t.wait_for("Query?")) << t.screen();
+  ASSERT_TRUE(t.wait_text("Query?")) << t.capture();
   t.keys("needle Enter");
-  ASSERT_TRUE(t.wait_for("1 Selected")) << t.screen();
+  ASSERT_TRUE(t.wait_text("1 Selected")) << t.capture();
   t.keys("Enter");
-  ASSERT_TRUE(t.wait_for("VIEW: hay.txt")) << t.screen();
-  ASSERT_TRUE(t.wait_for("row 001")) << t.screen();
+  ASSERT_TRUE(t.wait_text("VIEW: hay.txt")) << t.capture();
+  ASSERT_TRUE(t.wait_text("row 001")) << t.capture();
   t.keys("Space");
-  ASSERT_TRUE(t.wait_for("row 070 the needle sits here")) << t.screen();
-  EXPECT_EQ(t.screen().find("row 001"), std::string::npos);
+  ASSERT_TRUE(t.wait_text("row 070 the needle sits here")) << t.capture();
+  EXPECT_EQ(t.capture().find("row 001"), std::string::npos);
   t.keys("BSpace");
-  ASSERT_TRUE(t.wait_for("row 001")) << t.screen();
+  ASSERT_TRUE(t.wait_text("row 001")) << t.capture();
   t.keys("Escape");
-  ASSERT_TRUE(t.wait_for("FILES:")) << t.screen();
+  ASSERT_TRUE(t.wait_text("FILES:")) << t.capture();
   t.keys("x");
-  ASSERT_TRUE(t.wait_for("really want to quit")) << t.screen();
+  ASSERT_TRUE(t.wait_text("really want to quit")) << t.capture();
   t.keys("y");
   // The program has ended and given the terminal back; the shell's sleep
   // keeps the pane, so the prompt lines are gone.
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < until && t.screen().find("FILES:") != std::string::npos)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(t.screen().find("FILES:"), std::string::npos) << t.screen();
+  EXPECT_TRUE(ixtest::wait_gone(t, "FILES:")) << t.capture();
 }
 
 // The project's own texts and sources, as the demo indexes them: every .md,
@@ -143,7 +101,7 @@ std::vector<std::string> letter_words(const std::string& line, bool alnum = fals
 // Space and comes back to the first screen with Backspace.
 TEST(ViewerTmux, DefaultCorpusKeywordJumpAndBack) {
   SKIP_WITHOUT_IXSEEK();
-  if (sh("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  SKIP_WITHOUT_TMUX();
   std::vector<std::string> files = default_corpus();
   ASSERT_FALSE(files.empty());
   std::set<std::string> stop;
@@ -198,23 +156,22 @@ TEST(ViewerTmux, DefaultCorpusKeywordJumpAndBack) {
   std::string make = "cd '" + dir + "' && '" + bin("ixmake") + "' demo @files.lst > ixmake.log 2>&1";
   ASSERT_EQ(std::system(make.c_str()), 0) << ixtest::read_file(dir + "/ixmake.log");
 
-  Tmux t("corvel-corpus-" + std::to_string(::getpid()));
-  t.start("cd '" + dir + "' && TERM=xterm-256color '" + bin("ixseek") + "' demo; sleep 30");
-  ASSERT_TRUE(t.wait_for("FILES:")) << t.screen();
+  pc::TmuxSession t(ixtest::ixseek_in(dir, "demo"));
+  ASSERT_TRUE(t.wait_text("FILES:")) << t.capture();
   t.keys("q");
-  ASSERT_TRUE(t.wait_for("Query?")) << t.screen();
+  ASSERT_TRUE(t.wait_text("Query?")) << t.capture();
   t.keys(word + " Enter");
-  ASSERT_TRUE(t.wait_for("      1 Selected")) << word << "\n" << t.screen();
+  ASSERT_TRUE(t.wait_text("      1 Selected")) << word << "\n" << t.capture();
   t.keys("Enter");
-  ASSERT_TRUE(t.wait_for("VIEW: ")) << t.screen();
-  ASSERT_TRUE(t.wait_for(first)) << t.screen();
+  ASSERT_TRUE(t.wait_text("VIEW: ")) << t.capture();
+  ASSERT_TRUE(t.wait_text(first)) << t.capture();
   t.keys("Space");
-  ASSERT_TRUE(t.wait_for(target)) << word << "\n" << t.screen();
+  ASSERT_TRUE(t.wait_text(target)) << word << "\n" << t.capture();
   RecordProperty("word", word);
   t.keys("BSpace");
-  ASSERT_TRUE(t.wait_for(first)) << t.screen();
+  ASSERT_TRUE(t.wait_text(first)) << t.capture();
   t.keys("Escape");
-  ASSERT_TRUE(t.wait_for("FILES:")) << t.screen();
+  ASSERT_TRUE(t.wait_text("FILES:")) << t.capture();
   t.keys("M-x");
 }
 
