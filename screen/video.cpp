@@ -50,6 +50,26 @@ void read_screen_size() {
     screen_state.screen_cols = std::uint16_t(std::clamp(bios_cols, 1, 80));
   }
 }
+
+// The output path the video method names; only BIOS output (2) leaves
+// direct video off.
+void take_output_path() {
+  screen_state.output_path = *g_setup.video_method;
+  screen_state.direct_video = *g_setup.video_method == 2 ? 0 : 1;
+}
+
+// The settings bytes every program's block has.
+template <class Params>
+ScreenSetup setup_for(Params& p, ScreenProgram program, ErrorTextFn errors) {
+  ScreenSetup s;
+  s.program = program;
+  s.entry_mode = &p.entry_mode;
+  s.video_method = &p.video_method;
+  s.normal_colour = &p.normal_colour;
+  s.inverse_colour = &p.inverse_colour;
+  s.error_text = errors;
+  return s;
+}
 }  // namespace
 
 void screen_init(const ScreenSetup& s) {
@@ -59,44 +79,25 @@ void screen_init(const ScreenSetup& s) {
   if (!g_setup.normal_colour) g_setup.normal_colour = &g_dummy_bytes[2];
   if (!g_setup.inverse_colour) g_setup.inverse_colour = &g_dummy_bytes[3];
   screen_state = ScreenState{};
-  screen_state.output_path = *g_setup.video_method;
-  screen_state.direct_video = *g_setup.video_method == 2 ? 0 : 1;
+  take_output_path();
 }
 
 void screen_init_wex(WexParams& p, ErrorTextFn errors, bool configurator) {
-  ScreenSetup s;
-  s.program = configurator ? ScreenProgram::wexcfg : ScreenProgram::wex;
-  s.entry_mode = &p.entry_mode;
-  s.video_method = &p.video_method;
-  s.normal_colour = &p.normal_colour;
-  s.inverse_colour = &p.inverse_colour;
+  ScreenSetup s = setup_for(p, configurator ? ScreenProgram::wexcfg : ScreenProgram::wex, errors);
   s.right_margin = &p.right_margin;
   s.word_wrap = &p.word_wrap;
-  s.error_text = errors;
   screen_init(s);
 }
 
 void screen_init_ixseek(IxseekParams& p, ErrorTextFn errors, bool configurator) {
-  ScreenSetup s;
-  s.program = configurator ? ScreenProgram::ixcfg : ScreenProgram::ixseek;
-  s.entry_mode = &p.entry_mode;
-  s.video_method = &p.video_method;
-  s.normal_colour = &p.normal_colour;
-  s.inverse_colour = &p.inverse_colour;
+  ScreenSetup s = setup_for(p, configurator ? ScreenProgram::ixcfg : ScreenProgram::ixseek, errors);
   s.active_colour = &p.active_colour;
-  s.error_text = errors;
   screen_init(s);
 }
 
 void screen_init_notes(NotesParams& p, ErrorTextFn errors, bool configurator) {
-  ScreenSetup s;
-  s.program = configurator ? ScreenProgram::jexcfg : ScreenProgram::notes;
-  s.entry_mode = &p.entry_mode;
-  s.video_method = &p.video_method;
-  s.normal_colour = &p.normal_colour;
-  s.inverse_colour = &p.inverse_colour;
+  ScreenSetup s = setup_for(p, configurator ? ScreenProgram::jexcfg : ScreenProgram::notes, errors);
   s.active_colour = &p.active_colour;
-  s.error_text = errors;
   screen_init(s);
 }
 
@@ -128,8 +129,7 @@ void save_video_state() {
   screen_state.video_segment = screen_state.initial_mode == 7 ? 0xB000 : 0xB800;
   screen_state.video_offset =
       screen_is_editor() ? 0 : std::uint16_t(screen_state.initial_page * 4096);
-  screen_state.output_path = *g_setup.video_method;
-  screen_state.direct_video = *g_setup.video_method == 2 ? 0 : 1;
+  take_output_path();
   read_screen_size();
 }
 
