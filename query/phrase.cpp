@@ -171,6 +171,37 @@ int phrase_anchor(int k, int e) {
   return anchor;
 }
 
+// Whether the phrase run k..e lies in r: each place of its anchor from
+// r.start on is tried.
+bool phrase_run_in(const text_region& r, int k, int e, int anchor) {
+  long p = r.start;
+  while (p < r.end) {
+    text_region from{r.buf, p, r.end};
+    long a = find_word(word_text(anchor), from);
+    if (a < 0) break;
+    if (phrase_run_at(r, 0, k, e, anchor, a)) return true;
+    p = a + 1;
+  }
+  return false;
+}
+
+// One pass over an open file, chunk by chunk, each starting overlap words
+// back into the one before: 1 as soon as found(buf, limit) holds for a
+// chunk, 0 at the end of the file, on a failed read or without a buffer.
+template <class Found>
+int scan_chunks(int handle, int overlap, Found found) {
+  if (!scan_buffer && !obtain_scan_buffer()) return 0;
+  char* buf = scan_buffer.get();
+  for (;;) {
+    bool more = false;
+    long limit = 0;
+    long n = read_chunk(handle, buf, overlap, &more, &limit);
+    if (n <= 0) return 0;
+    if (found(buf, limit)) return 1;
+    if (!more) return 0;
+  }
+}
+
 // File keys are upper case; on this host a file is found again by a match
 // without regard to case, which lists directories.  One verification opens
 // many files of the same directories: each directory is resolved once, and
@@ -323,16 +354,7 @@ int phrase_at(const text_region& r, long p, int w) {
 int find_phrase(int k, const text_region& r) {
   mark_guard guard(phrase_mark);
   int e = phrase_run_end(k);
-  int anchor = phrase_anchor(k, e);
-  long p = r.start;
-  while (p < r.end) {
-    text_region from{r.buf, p, r.end};
-    long a = find_word(word_text(anchor), from);
-    if (a < 0) break;
-    if (phrase_run_at(r, 0, k, e, anchor, a)) return 0;
-    p = a + 1;
-  }
-  return -1;
+  return phrase_run_in(r, k, e, phrase_anchor(k, e)) ? 0 : -1;
 }
 
 int scan_phrase(int handle, int k) {
@@ -344,24 +366,8 @@ int scan_phrase(int handle, int k) {
 
   int anchor = phrase_anchor(k, e);
   int overlap = 2 + std::max({e - k, k > 0 ? link_of(k) : 0, link_of(e + 1)});
-  if (!scan_buffer && !obtain_scan_buffer()) return 0;
-  char* buf = scan_buffer.get();
-  for (;;) {
-    bool more = false;
-    long limit = 0;
-    long n = read_chunk(handle, buf, overlap, &more, &limit);
-    if (n <= 0) return 0;
-    text_region chunk{buf, 0, limit};
-    long p = 0;
-    while (p < limit) {
-      text_region from{buf, p, limit};
-      long a = find_word(word_text(anchor), from);
-      if (a < 0) break;
-      if (phrase_run_at(chunk, 0, k, e, anchor, a)) return 1;
-      p = a + 1;
-    }
-    if (!more) return 0;
-  }
+  return scan_chunks(handle, overlap,
+                     [&](char* buf, long limit) { return phrase_run_in({buf, 0, limit}, k, e, anchor); });
 }
 
 int scan_proximity(int handle, int k) {
@@ -378,13 +384,7 @@ int scan_proximity(int handle, int k) {
   show_progress(msg);
 
   int overlap = 2 + largest;
-  if (!scan_buffer && !obtain_scan_buffer()) return 0;
-  char* buf = scan_buffer.get();
-  for (;;) {
-    bool more = false;
-    long limit = 0;
-    long n = read_chunk(handle, buf, overlap, &more, &limit);
-    if (n <= 0) return 0;
+  return scan_chunks(handle, overlap, [&](char* buf, long limit) {
     bool all = true;
     for (int i = k; i < e && all; ++i) {
       int d = link_of(i + 1);
@@ -407,9 +407,8 @@ int scan_proximity(int handle, int k) {
       }
       all = found;
     }
-    if (all) return 1;
-    if (!more) return 0;
-  }
+    return all;
+  });
 }
 
 int scan_file_chain(int handle, int k) {

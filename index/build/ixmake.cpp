@@ -567,8 +567,10 @@ void process_pattern(const std::string& pattern) {
   // directory need not be searched for it.
   dos::path_parts parts = dos::split_path(pattern);
   std::string leaf = parts.name + parts.ext;
+  // Only an ordinary file: a device or a pipe is no file to index (and opening
+  // a pipe would wait for a writer).
   if (!leaf.empty() && leaf[0] != '.' && leaf.find_first_of("*?") == std::string::npos &&
-      dos::resolve_path(pattern) == dos::host_separators(pattern)) {
+      dos::resolve_path(pattern) == dos::host_separators(pattern) && dos::file_exists(pattern)) {
     // (A name found only without regard to case goes through the search,
     // which shows it as the directory spells it.)
     int h = dos::open(pattern, dos::open_mode::read);
