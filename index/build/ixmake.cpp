@@ -846,7 +846,8 @@ int run(const dos::command_line& cl) {
 int ixmake_run(int argc, const char* const* argv) {
   dos::install_break_flag();
   fault_init();
-  dos::command_line cl = dos::parse_command_line(argc, argv);
+  // The "/W" text may hold a "/" of its own ("/Wa-z/"): it stays an option.
+  dos::command_line cl = dos::parse_command_line(argc, argv, "W");
   run_state state;
   g = &state;
   int rc = run(cl);

@@ -98,7 +98,10 @@ std::string find_program(const std::string& name) {
     set_last_error(err_file_not_found);
     return {};
   }
-  std::vector<std::string> dirs{"."};
+  // Along PATH only: the current directory is not searched first as on DOS,
+  // so a program left in whatever directory the user stands in is never
+  // started in place of the one meant ("clear" when the screen is cleared).
+  std::vector<std::string> dirs;
   const char* path = std::getenv("PATH");
   std::string p = path ? path : "/usr/bin:/bin";
   std::size_t i = 0;

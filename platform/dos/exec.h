@@ -18,9 +18,9 @@ int run_command(const std::string& command);
 int run_shell();
 
 // Looks for a program: a name with a directory is taken as it is; otherwise
-// the current directory and then every PATH entry are tried, each with the
-// name as given, then with ".com" and ".exe" appended.  Returns the path
-// found, or "" (last_error 2).
+// every PATH entry is tried (an empty entry is the current directory), each
+// with the name as given, then with ".com" and ".exe" appended.  Returns the
+// path found, or "" (last_error 2).
 std::string find_program(const std::string& name);
 
 // Starts a program (looked up by find_program) with arguments and waits;

@@ -109,6 +109,19 @@ int settle(int h) {
   return b ? settle(h, *b) : 0;
 }
 
+// A new descriptor for a file never takes the place of standard input,
+// output or error: when a program was started with one of them closed, the
+// file would get that number, look like a failed open (handle below 1) or
+// receive the program's messages.
+int off_standard(int h) {
+  if (h < 0 || h > 2) return h;
+  int moved = ::fcntl(h, F_DUPFD_CLOEXEC, 3);
+  int err = errno;
+  ::close(h);
+  errno = err;
+  return moved;
+}
+
 }  // namespace
 
 bool plain_io() {
@@ -119,7 +132,7 @@ bool plain_io() {
 int open(const std::string& path, open_mode mode) {
   int flags = mode == open_mode::read ? O_RDONLY : mode == open_mode::write ? O_WRONLY : O_RDWR;
   std::string p = resolve_path(path);
-  int h = ::open(p.c_str(), flags | O_CLOEXEC);
+  int h = off_standard(::open(p.c_str(), flags | O_CLOEXEC));
   if (h < 0) return fail_from_errno();
   struct stat st;
   if (::fstat(h, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -132,7 +145,7 @@ int open(const std::string& path, open_mode mode) {
 
 int create(const std::string& path) {
   std::string p = resolve_path(path);
-  int h = ::open(p.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int h = off_standard(::open(p.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (h < 0) return fail_from_errno();
   return h;
 }

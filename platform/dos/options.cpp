@@ -6,14 +6,17 @@
 
 namespace dos {
 
-bool is_option_word(const std::string& arg) {
+bool is_option_word(const std::string& arg, const std::string& text_letters) {
   if (arg.empty()) return false;
   if (arg[0] == '-') return true;
-  if (arg[0] != '/') return false;
-  if (arg.find('/', 1) != std::string::npos) return false;
+  if (arg[0] != '/' || arg.size() == 1) return arg[0] == '/';
+  std::size_t slash = arg.find('/', 1);
   struct stat st;
-  if (arg.size() > 1 && ::stat(arg.c_str(), &st) == 0) return false;
-  return true;
+  if (::lstat(arg.substr(0, slash).c_str(), &st) == 0) return false;
+  char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(arg[1])));
+  for (char t : text_letters)
+    if (std::toupper(static_cast<unsigned char>(t)) == letter) return true;
+  return slash == std::string::npos;
 }
 
 long decimal_value(const std::string& text) {
@@ -38,11 +41,11 @@ const option* command_line::find(char letter) const {
   return found;
 }
 
-command_line parse_command_line(int argc, const char* const* argv) {
+command_line parse_command_line(int argc, const char* const* argv, const std::string& text_letters) {
   command_line cl;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i] ? argv[i] : "";
-    if (is_option_word(a)) {
+    if (is_option_word(a, text_letters)) {
       option o;
       if (a.size() > 1) {
         o.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(a[1])));

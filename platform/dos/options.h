@@ -22,15 +22,19 @@ struct command_line {
   const option* find(char letter) const;
 };
 
-// An argument such as "/home/me/idx" is a host path, not an option: an
-// argument beginning with "/" counts as a path when a further "/" follows
-// or when it names something that exists.
-bool is_option_word(const std::string& arg);
+// An argument such as "/home/me/idx" is a host path, not an option.  An
+// argument beginning with "/" counts as a path when its first component
+// names an entry of the root directory ("/tmp", "/home/me/new"), or when a
+// further "/" follows and its letter is not one of text_letters, the
+// letters whose option text may itself hold a "/" (ixmake's "/Wa-z/").
+// Everything else beginning with "/" or "-" is an option word.
+bool is_option_word(const std::string& arg, const std::string& text_letters = "");
 
 // Reads a decimal number the way the programs do: optional sign, then
 // digits up to the first non-digit; 0 when there are none.
 long decimal_value(const std::string& text);
 
-command_line parse_command_line(int argc, const char* const* argv);
+// text_letters as for is_option_word, in either case.
+command_line parse_command_line(int argc, const char* const* argv, const std::string& text_letters = "");
 
 }  // namespace dos

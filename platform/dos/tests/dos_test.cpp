@@ -90,6 +90,22 @@ TEST_F(Dos, HandlesReadWriteSeekAndShortCounts) {
   EXPECT_EQ(dos::last_error(), 2);
 }
 
+TEST_F(Dos, HandlesKeepOffClosedStandardStreams) {
+  // Started with standard input and output closed, a program's files must
+  // not take handles 0 and 1: a handle below 1 reads as a failed open, and
+  // output would land in the file.
+  write_file(p("in.dat"), "data");
+  EXPECT_EXIT(
+      {
+        ::close(0);
+        ::close(1);
+        int r = dos::open(p("in.dat"), dos::open_mode::read);
+        int c = dos::create(p("out.dat"));
+        std::_Exit(r > 2 && c > 2 && dos::write(c, "x", 1) == 1 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(Dos, RenameDeleteAndDuplicateToStdin) {
   write_file(p("a"), "A");
   write_file(p("b"), "B");
@@ -347,8 +363,33 @@ TEST(DosOptions, Rules) {
   EXPECT_EQ(cl.find('Q'), nullptr);
   EXPECT_EQ(dos::decimal_value("-12ab"), -12);
   EXPECT_EQ(dos::decimal_value("x"), 0);
-  EXPECT_FALSE(dos::is_option_word("/tmp"));  // exists: a path
-  EXPECT_TRUE(dos::is_option_word("/C4"));
+  // Host paths against option words; "W" stands for a letter whose text may
+  // hold a "/".
+  struct {
+    const char* arg;
+    const char* text_letters;
+    bool option;
+  } cases[] = {
+      {"/tmp", "", false},                 // exists: a path
+      {"/tmp/no-such-dir/idx", "W", false},  // below an entry of the root
+      {"/C4", "", true},
+      {"/", "", true},
+      {"-", "", true},
+      {"idx", "", false},
+      {"/no-such-root-entry/idx", "", false},  // a further "/": a path
+      {"/Wa-z/", "W", true},                   // text with a "/" stays an option
+      {"/w\\/a-z", "w", true},
+      {"/W/", "W", true},
+      {"/Wa-z/", "", false},
+      {"/L2", "W", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dos::is_option_word(c.arg, c.text_letters), c.option) << c.arg;
+  const char* argv2[] = {"ixmake", "idx", "/Wa-z_/", "/tmp/x/f.txt", "-w/\\-"};
+  dos::command_line cl2 = dos::parse_command_line(static_cast<int>(std::size(argv2)), argv2, "W");
+  EXPECT_EQ(cl2.args, (std::vector<std::string>{"idx", "/tmp/x/f.txt"}));
+  ASSERT_EQ(cl2.options.size(), 2u);
+  EXPECT_EQ(cl2.options[0].text, "a-z_/");
+  EXPECT_EQ(cl2.find('W')->text, "/\\-");
 }
 
 TEST_F(Dos, RunCommandsAndPrograms) {
@@ -376,6 +417,19 @@ TEST_F(Dos, RunCommandsAndPrograms) {
       {
         ::setenv("PATH", (dir.string() + ":/usr/bin:/bin").c_str(), 1);
         std::_Exit(dos::find_program("tool") == dir.string() + "/tool.exe" && dos::run_program("tool", {}) == 9 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  // The current directory is not searched unless PATH names it (an empty
+  // entry does).
+  write_file(p("here"), "#!/bin/sh\nexit 4\n");
+  ::chmod(p("here").c_str(), 0755);
+  EXPECT_EXIT(
+      {
+        if (::chdir(dir.c_str()) != 0) std::_Exit(2);
+        ::setenv("PATH", "/usr/bin:/bin", 1);
+        bool skipped = dos::find_program("here").empty();
+        ::setenv("PATH", "/usr/bin::/bin", 1);
+        std::_Exit(skipped && dos::find_program("here") == "./here" ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(dos::find_program("no-such-program-here"), "");
