@@ -24,6 +24,14 @@ namespace {
 
 void all_ones(std::vector<std::uint8_t>& set) { std::fill(set.begin(), set.end(), std::uint8_t{0xFF}); }
 
+void clear_filespec() { std::snprintf(ix.filespec, sizeof ix.filespec, "*.*"); }
+
+// Every file selected again.
+void clear_selection() {
+  all_ones(ix.limit_mask);
+  all_ones(ix.result_set);
+}
+
 }  // namespace
 
 // The Clear prompt's items for the limits in force, joined by five blanks,
@@ -51,39 +59,24 @@ void clear_command() {
   for (;;) {
     switch (key_get()) {
       case 'd':
-      case 'D':
-        reset_dates();
-        refresh_file_list(ix.result_set.data());
-        return;
+      case 'D': reset_dates(); break;
       case 'f':
-      case 'F':
-        std::snprintf(ix.filespec, sizeof ix.filespec, "*.*");
-        refresh_file_list(ix.result_set.data());
-        return;
+      case 'F': clear_filespec(); break;
       case 'q':
-      case 'Q':
-        clear_query();
-        refresh_file_list(ix.result_set.data());
-        return;
+      case 'Q': clear_query(); break;
       case 's':
-      case 'S':
-        all_ones(ix.limit_mask);
-        all_ones(ix.result_set);
-        refresh_file_list(ix.result_set.data());
-        return;
+      case 'S': clear_selection(); break;
       case 'a':
       case 'A':
         clear_query();
-        all_ones(ix.limit_mask);
-        all_ones(ix.result_set);
-        std::snprintf(ix.filespec, sizeof ix.filespec, "*.*");
+        clear_selection();
+        clear_filespec();
         reset_dates();
-        refresh_file_list(ix.result_set.data());
-        return;
-      case key_esc:
-        return;
-      default:
-        error_beep();
+        break;
+      case key_esc: return;
+      default: error_beep(); continue;
     }
+    refresh_file_list(ix.result_set.data());
+    return;
   }
 }
