@@ -524,7 +524,8 @@ void process_file(const std::string& path, int opened = -1) {
     std::printf("OK.\n");
     std::fflush(stdout);
   }
-  long pos = fdt_length();
+  // After a torn last record (a damaged file) the new one takes the next place.
+  long pos = file_record_position((fdt_length() - file_header_size + file_record_size - 1) / file_record_size);
   long n = file_number_of(pos);
   file_record r;
   fault_point();
@@ -652,7 +653,7 @@ void open_word_half() {
       std::exit(1);
     }
     w.header = decode_word_header(b);
-    if (w.header.set_size == 0) {
+    if (w.header.set_size == 0 || w.header.file_capacity != 8L * w.header.set_size) {
       std::printf("Could not open index [%s]: the word data file is damaged.\n", s.name.c_str());
       std::exit(1);
     }
@@ -686,6 +687,19 @@ void open_file_half() {
     }
     s.fh = decode_file_header(b);
     s.fh.file_count &= 0xFFFF;
+    // The records on the disk give the next file number, whatever the header
+    // says: a count below them would let new bits fall outside their sets.
+    long len = dos::file_length(s.fdt);
+    long records = len > file_header_size ? (len - file_header_size + file_record_size - 1) / file_record_size : 0;
+    if (records > 8L * s.w.header.set_size) {
+      std::printf("Could not open index [%s]: the file data file is damaged.\n", s.name.c_str());
+      // A word half this run created goes again.
+      if (s.w.wdt >= 0 && (s.created & 1)) dos::close(s.w.wdt);
+      recover_journal(s.name, nullptr);
+      std::fflush(stdout);
+      std::exit(1);
+    }
+    if (records > static_cast<long>(s.fh.file_count)) s.fh.file_count = static_cast<std::uint32_t>(records);
     index_open(fix.c_str(), s.fix, index_access::read_write);
   }
   s.fix_open = true;

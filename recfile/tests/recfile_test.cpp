@@ -612,3 +612,203 @@ TEST_F(Recfile, FreeListNamingANodeInUseIsRefused) {
     index_discard(h);
   }
 }
+
+namespace {
+
+// The insertion algorithm transcribed step by step over an in-memory image
+// of the file: no cache, every node addressed by its position, new nodes
+// appended zero-filled.  The library's files must come out byte for byte
+// the same, whatever its cache did in between.
+class model_tree {
+ public:
+  model_tree() : f(1030, 0) {
+    p32(6, -1);
+    p32(1024, -1);
+    p16(1028, 1);
+  }
+
+  int insert(const std::string& key, std::int32_t rp) {
+    if (search(key)) return 0;
+    std::vector<std::uint8_t> n(key.size() + 9);
+    std::int32_t none = -1;
+    std::memcpy(n.data(), &none, 4);
+    std::memcpy(n.data() + 4, &rp, 4);
+    std::memcpy(n.data() + 8, key.c_str(), key.size() + 1);
+    int lvl = level;
+    for (;;) {
+      long p = pos[lvl];
+      int o = off[lvl];
+      int b = o == -1 ? 0 : o + size_at(p, o);
+      off[lvl] = b;
+      if (used(p) + static_cast<int>(n.size()) <= 1014) {
+        put_entry(p, b, n);
+        return 1;
+      }
+      n = split(lvl, p, n, b);
+      if (--lvl < 0) {
+        new_root(n);
+        return 1;
+      }
+    }
+  }
+
+  std::vector<std::uint8_t> f;
+
+ private:
+  long pos[8] = {};
+  int off[8] = {};
+  int level = 0;
+
+  std::int32_t g32(long at) const {
+    std::int32_t v;
+    std::memcpy(&v, &f[static_cast<std::size_t>(at)], 4);
+    return v;
+  }
+  int g16(long at) const { return f[static_cast<std::size_t>(at)] | (f[static_cast<std::size_t>(at) + 1] << 8); }
+  void p32(long at, std::int32_t v) { std::memcpy(&f[static_cast<std::size_t>(at)], &v, 4); }
+  void p16(long at, int v) {
+    f[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(v);
+    f[static_cast<std::size_t>(at) + 1] = static_cast<std::uint8_t>(v >> 8);
+  }
+  int used(long p) const { return g16(p + 4); }
+  long entry(long p, int o) const { return p + 10 + o; }
+  const char* key_at(long p, int o) const { return reinterpret_cast<const char*>(&f[static_cast<std::size_t>(entry(p, o) + 8)]); }
+  int size_at(long p, int o) const { return static_cast<int>(std::strlen(key_at(p, o))) + 9; }
+
+  static int compare(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+      unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+      if (x != y) return x < y ? -1 : 1;
+      if (!x) return 0;
+    }
+  }
+
+  // The insertion search: always down to a leaf; true when the key was met.
+  bool search(const std::string& key) {
+    long p = 0;
+    bool met = false;
+    for (int lvl = 0;; ++lvl) {
+      int o = 0, last = -1;
+      while (o < used(p)) {
+        int c = compare(key.c_str(), key_at(p, o));
+        if (c == 0) {
+          met = true;
+          last = o;
+          break;
+        }
+        if (c < 0) break;
+        last = o;
+        o += size_at(p, o);
+      }
+      pos[lvl] = p;
+      off[lvl] = last;
+      std::int32_t child = last == -1 ? g32(p + 6) : g32(entry(p, last));
+      if (child == -1) {
+        level = lvl;
+        return met;
+      }
+      p = child;
+    }
+  }
+
+  void put_entry(long p, int b, const std::vector<std::uint8_t>& n) {
+    int u = used(p);
+    std::uint8_t* e = &f[static_cast<std::size_t>(entry(p, 0))];
+    std::memmove(e + b + n.size(), e + b, static_cast<std::size_t>(u - b));
+    std::memcpy(e + b, n.data(), n.size());
+    p16(p + 4, u + static_cast<int>(n.size()));
+  }
+
+  std::vector<std::uint8_t> split(int lvl, long p, const std::vector<std::uint8_t>& n, int b) {
+    int u = used(p);
+    int m = -1;
+    for (int o = 0; o < u / 2 + 4 && o < u; o += size_at(p, o)) m = o;
+    std::vector<std::uint8_t> mid;
+    if (m == b) {
+      mid = n;
+    } else {
+      int ms = size_at(p, m);
+      const std::uint8_t* e = &f[static_cast<std::size_t>(entry(p, m))];
+      mid.assign(e, e + ms);
+      std::memmove(&f[static_cast<std::size_t>(entry(p, m))], e + ms, static_cast<std::size_t>(u - m - ms));
+      u -= ms;
+      p16(p + 4, u);
+    }
+    long r = static_cast<long>(f.size());
+    f.resize(f.size() + 1024, 0);
+    p32(r, static_cast<std::int32_t>(r));
+    std::memcpy(&f[static_cast<std::size_t>(entry(r, 0))], &f[static_cast<std::size_t>(entry(p, m))],
+                static_cast<std::size_t>(u - m));
+    p16(r + 4, u - m);
+    std::memcpy(&f[static_cast<std::size_t>(r + 6)], mid.data(), 4);
+    p16(p + 4, m);
+    std::int32_t rr = static_cast<std::int32_t>(r);
+    std::memcpy(mid.data(), &rr, 4);
+    if (b < m) {
+      put_entry(p, b, n);
+    } else if (b > m) {
+      put_entry(r, b - m - static_cast<int>(mid.size()), n);
+      pos[lvl] = r;
+    }
+    return mid;
+  }
+
+  void new_root(const std::vector<std::uint8_t>& mid) {
+    for (int k = 7; k > 0; --k) {
+      pos[k] = pos[k - 1];
+      off[k] = off[k - 1];
+    }
+    long l = static_cast<long>(f.size());
+    f.resize(f.size() + 1024, 0);
+    std::memcpy(&f[static_cast<std::size_t>(l)], &f[0], 1024);
+    p32(l, static_cast<std::int32_t>(l));
+    p32(6, static_cast<std::int32_t>(l));
+    std::memcpy(&f[10], mid.data(), mid.size());
+    p16(4, static_cast<int>(mid.size()));
+    p16(1028, g16(1028) + 1);
+    pos[0] = 0;
+    off[0] = 0;
+    level = 0;
+  }
+};
+
+}  // namespace
+
+TEST_F(Recfile, FilesMatchTheAlgorithmByteForByte) {
+  std::mt19937 rng(2024);
+  auto random_key = [&] {
+    int len = 1 + static_cast<int>(rng() % 30);
+    if (rng() % 20 == 0) len = 60 + static_cast<int>(rng() % 40);  // up to 99
+    std::string k;
+    for (int i = 0; i < len; ++i) k += static_cast<char>(1 + rng() % 255);
+    return k;
+  };
+  // Random order through index_insert, with a close and reopen on the way;
+  // ascending runs with strays through index_append.
+  for (bool append : {false, true}) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < 25000; ++i) keys.push_back(random_key());
+    if (append) {
+      std::sort(keys.begin(), keys.end());
+      for (std::size_t i = 0; i < keys.size(); i += 53) keys[i] = random_key();
+      for (std::size_t i = 7; i < keys.size(); i += 101) keys[i] = keys[i - 7];  // present already
+    }
+    model_tree model;
+    std::string path = file(append ? "append.wix" : "insert.wix");
+    index_handle h;
+    index_create(path.c_str(), h);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      auto e = make(keys[i], static_cast<std::int32_t>(i));
+      int want = model.insert(keys[i], static_cast<std::int32_t>(i));
+      ASSERT_EQ(append ? index_append(e, h) : index_insert(e, h), want) << i;
+      if (!append && i == keys.size() / 2) {
+        index_close(h);
+        ASSERT_EQ(bytes_of(path), model.f) << "at the reopen";
+        index_open(path.c_str(), h, index_access::read_write);
+      }
+    }
+    EXPECT_GE(index_level_count(h), 3);
+    index_close(h);
+    EXPECT_EQ(bytes_of(path), model.f) << (append ? "append" : "insert");
+  }
+}
