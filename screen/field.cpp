@@ -66,12 +66,24 @@ struct Field {
     b[n + 1] = 0;
     e = i = 0;
   }
+  // Ends the field with the entry as the string.
+  void finish() { b[e] = 0; }
+  // Esc wipes an entry and the field stays; on an empty field it ends the
+  // field with an empty string.  True when the field ends.
+  bool escape() {
+    if (e > 0) {
+      clear();
+      return false;
+    }
+    b[0] = 0;
+    return true;
+  }
   void remove_at(int pos) {
     std::memmove(b + pos, b + pos + 1, std::size_t(e - pos - 1));
     --e;
     b[e] = filler;
   }
-  // Returns true when the key ends the field.
+  // The editing keys: text, the cursor moves, Del and Backspace.
   void apply(FieldKey k, int code) {
     switch (k) {
       case FieldKey::text: {
@@ -148,16 +160,12 @@ void input_field(const char* title, const char* label, int n, char* buf) {
     int code = key_get();
     FieldKey k = classify(code, current_key_class);
     if (k == FieldKey::enter) {
-      buf[f.e] = 0;
+      f.finish();
       break;
     }
     if (k == FieldKey::esc) {
-      if (f.e > 0) {
-        f.clear();
-        continue;
-      }
-      buf[0] = 0;
-      break;
+      if (f.escape()) break;
+      continue;
     }
     if (k == FieldKey::up) {
       if (r > 0) {
@@ -201,21 +209,17 @@ int input_field(const char* title, const char* help, const char* label, int n, c
     int code = key_get();
     FieldKey k = classify(code, current_key_class);
     if (k == FieldKey::up || k == FieldKey::down) {
-      buf[f.e] = 0;
+      f.finish();
       result = code;
       break;
     }
     if (k == FieldKey::enter) {
-      buf[f.e] = 0;
+      f.finish();
       result = key_enter;
       break;
     }
     if (k == FieldKey::esc) {
-      if (f.e > 0) {
-        f.clear();
-        continue;
-      }
-      buf[0] = 0;
+      if (!f.escape()) continue;
       result = key_esc;
       break;
     }
