@@ -692,7 +692,8 @@ void open_file_half() {
     long len = dos::file_length(s.fdt);
     long records = len > file_header_size ? (len - file_header_size + file_record_size - 1) / file_record_size : 0;
     if (records > 8L * s.w.header.set_size) {
-      std::printf("Could not open index [%s]: the file data file is damaged.\n", s.name.c_str());
+      std::printf("Could not open index [%s]: the file data file holds more files than the word data file has room for.\n",
+                  s.name.c_str());
       // A word half this run created goes again.
       if (s.w.wdt >= 0 && (s.created & 1)) dos::close(s.w.wdt);
       recover_journal(s.name, nullptr);

@@ -22,13 +22,17 @@ void usage() {
       stdout);
 }
 
-// The description as printable text: control bytes from the file show as
-// spaces, so a description can neither move the cursor nor end early.
+// The first n characters of a description as printable text.  A NUL ends
+// the text, as the field is printed as a string, and the rest of the
+// column is blank; other control bytes from the file show as spaces, so a
+// description can never move the cursor or reprogram the terminal.
 std::string printable(const char* text, std::size_t n) {
   std::string out(text, n);
+  bool ended = false;
   for (char& c : out) {
     unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) c = ' ';
+    ended = ended || u == 0;
+    if (ended || u < 0x20 || u == 0x7F) c = ' ';
   }
   return out;
 }

@@ -312,6 +312,12 @@ TEST(DocsLine, HourAndYearRules) {
     std::string line = docs_line(f.key, record_of(f), 0);
     EXPECT_NE(line.find(std::string("02-03-") + c.year_text + "  " + c.time_text), std::string::npos) << line;
   }
+  // A NUL in the description ends it; control bytes show as spaces.
+  fixture_file nul{"A.B;", 1, 1992, 2, 3, 4, 5, 0, std::string("ab\0cd\x1b[2J\tz", 11)};
+  EXPECT_EQ(docs_line(nul.key, record_of(nul), 2), pad("ab", 80));
+  EXPECT_EQ(docs_line(nul.key, record_of(nul), 1), pad(pad("A.B", 15) + "ab", 80));
+  fixture_file esc{"A.B;", 1, 1992, 2, 3, 4, 5, 0, "x\x1b[2J\ty\x7fz"};
+  EXPECT_EQ(docs_line(esc.key, record_of(esc), 2), pad("x [2J y z", 80));
   EXPECT_EQ(docs_style(1), 1);
   EXPECT_EQ(docs_style(258), 2);
   EXPECT_EQ(docs_style(7), 0);
