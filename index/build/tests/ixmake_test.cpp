@@ -1,5 +1,6 @@
 // The builder as a program: command line, messages, files it writes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "harness.h"
 
@@ -402,6 +403,92 @@ TEST_F(ixmake_run_test, leftover_journal_of_a_deleted_database_is_dropped) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_FALSE(exists("idx.ixj"));
   EXPECT_TRUE(database_matches_files(dir, "idx"));
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged databases: a clear refusal, or a run that loses nothing and puts
+// no bit outside its set.
+TEST_F(ixmake_run_test, damaged_headers_and_torn_records) {
+  std::string list;
+  for (int i = 0; i < 64; ++i) {
+    std::string n = "f" + std::to_string(100 + i) + ".txt";
+    file(n, "common w" + std::to_string(i));
+    list += n + "\n";
+  }
+  file("list", list);
+  file("new.txt", "common fresh");
+  ASSERT_EQ(ixmake("idx @list").status, 0);
+  const std::string wdt = bytes("idx.wdt"), fdt = bytes("idx.fdt"), wix = bytes("idx.wix"), fix = bytes("idx.fix");
+  auto restore = [&] {
+    write_bytes(dir / "idx.wdt", wdt);
+    write_bytes(dir / "idx.fdt", fdt);
+    write_bytes(dir / "idx.wix", wix);
+    write_bytes(dir / "idx.fix", fix);
+  };
+
+  // A file count below the records: the 65th file still grows the database.
+  std::string low = fdt;
+  low[9] = 10;
+  write_bytes(dir / "idx.fdt", low);
+  run_result r = ixmake("idx new.txt");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(starts_with(r.out, "Reorganizing database... OK.\n  Adding: [new.txt     ] ...")) << r.out;
+  EXPECT_TRUE(database_matches_files(dir, "idx"));
+
+  // A torn last record: the new file takes the next place, the old records stay.
+  restore();
+  write_bytes(dir / "idx.fdt", fdt.substr(0, fdt.size() - 40));
+  r = ixmake("idx new.txt");
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::string now = bytes("idx.fdt");
+  ASSERT_EQ(now.size(), fdt.size() + 88);
+  EXPECT_EQ(now.substr(0, fdt.size() - 40), fdt.substr(0, fdt.size() - 40).replace(9, 2, "\x41\x00", 2));
+  db_content c;
+  ASSERT_TRUE(read_db(dir / "idx", c));
+  for (const auto& [key, pos] : c.files) {
+    if (key == "NEW.TXT;") {
+      EXPECT_EQ(pos, static_cast<std::int32_t>(fdt.size()));
+    }
+  }
+
+  // Headers that cannot be right are refused before anything is written.
+  struct {
+    const char* what;
+    std::string wdt, fdt;
+    const char* message;
+  } refused[] = {
+      {"capacity not 8 x set size", std::string(wdt).replace(13, 2, "\x80\x00", 2), fdt,
+       "Could not open index [idx]: the word data file is damaged.\n"},
+      {"more records than room", wdt, fdt + std::string(88, '\0'),
+       "Could not open index [idx]: the file data file holds more files than the word data file has room for.\n"},
+  };
+  for (const auto& k : refused) {
+    restore();
+    write_bytes(dir / "idx.wdt", k.wdt);
+    write_bytes(dir / "idx.fdt", k.fdt);
+    r = ixmake("idx new.txt");
+    EXPECT_EQ(r.status, 1) << k.what;
+    EXPECT_EQ(r.out, k.message) << k.what;
+    EXPECT_EQ(bytes("idx.wdt"), k.wdt) << k.what;
+    EXPECT_EQ(bytes("idx.fdt"), k.fdt) << k.what;
+    EXPECT_EQ(bytes("idx.fix"), fix) << k.what;
+  }
+}
+
+// Only ordinary files are indexed, also when a pattern names one exactly; a
+// pipe must not make the run wait for a writer.
+TEST_F(ixmake_run_test, devices_pipes_and_directories_are_no_files) {
+  fs::create_directories(dir / "sub");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+  file("a.txt", "alpha");
+  run_result r = ixmake("idx /dev/null pipe sub sub/ a.txt", "timeout -s KILL 20");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "  Adding: [a.txt       ] ...1 words processed.\n"
+            "\nIndexing complete.\n5 bytes in 1 files processed in 0 seconds.\n");
 }
 
 }  // namespace
