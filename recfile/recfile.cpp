@@ -489,7 +489,9 @@ int index_append(index_entry& entry, index_handle& h) {
   }
   std::uint8_t* leaf = cursor_node(h);
   int off = h.path[h.level].offset;
-  if (off != -1 && std::strcmp(entry.key, entry_key(leaf, off)) <= 0) {
+  // An empty leaf below the root (only in a damaged file) says nothing
+  // about the keys above it: the ordinary insertion decides.
+  if (off == -1 ? h.level > 0 : std::strcmp(entry.key, entry_key(leaf, off)) <= 0) {
     g_append.file = -1;
     return index_insert(entry, h);
   }

@@ -812,3 +812,30 @@ TEST_F(Recfile, FilesMatchTheAlgorithmByteForByte) {
     EXPECT_EQ(bytes_of(path), model.f) << (append ? "append" : "insert");
   }
 }
+
+TEST_F(Recfile, AppendOnEmptiedRightLeafKeepsTheOrder) {
+  // A damaged file whose rightmost leaf is empty: a key below the root's
+  // entry must not be appended there, out of order.
+  std::string path = file("empty_leaf.wix");
+  index_handle h;
+  index_create(path.c_str(), h);
+  for (int i = 0; i < 14; ++i) {
+    auto e = make(key_of(i, 69 + (i == 13)), i);
+    ASSERT_EQ(index_insert(e, h), 1);
+  }
+  index_close(h);
+  auto b = bytes_of(path);
+  ASSERT_EQ(le32(b, 10), 1030);  // the root's one entry leads to the right leaf
+  b[1030 + 4] = b[1030 + 5] = 0;
+  write_bytes(path, b);
+  index_open(path.c_str(), h, index_access::read_write);
+  auto e = make(key_of(3, 70), 99);
+  ASSERT_EQ(index_append(e, h), 1);
+  std::vector<std::string> want;
+  for (int i = 0; i < 7; ++i) {
+    want.push_back(key_of(i, 69));
+    if (i == 3) want.push_back(key_of(3, 70));
+  }
+  EXPECT_EQ(walk_forward(h), want);
+  index_close(h);
+}
