@@ -637,6 +637,9 @@ void open_word_half() {
   w.wdt = dos::open(wdt, dos::open_mode::read_write);
   if (w.wdt < 1) {
     if (w.wdt >= 0) dos::close(w.wdt);
+    // A file that exists but cannot be opened (read-only, no permission) is
+    // the user's database: never created over.
+    if (dos::file_exists(wdt)) cannot_open();
     s.created |= 1 | 2;
     if (s.journal.mark_creating(s.created) != 0) cannot_open();
     w.header = new_word_header(s.have_capacity ? s.capacity_request : -1, s.word_chars);
@@ -670,6 +673,7 @@ void open_file_half() {
   s.fdt = dos::open(fdt, dos::open_mode::read_write);
   if (s.fdt < 1) {
     if (s.fdt >= 0) dos::close(s.fdt);
+    if (dos::file_exists(fdt)) cannot_open();
     s.created |= 4 | 8;
     if (s.journal.mark_creating(s.created) != 0) cannot_open();
     s.fh = file_data_header{};

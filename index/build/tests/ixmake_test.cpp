@@ -1,6 +1,7 @@
 // The builder as a program: command line, messages, files it writes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "harness.h"
 
@@ -489,6 +490,45 @@ TEST_F(ixmake_run_test, devices_pipes_and_directories_are_no_files) {
   EXPECT_EQ(r.out,
             "  Adding: [a.txt       ] ...1 words processed.\n"
             "\nIndexing complete.\n5 bytes in 1 files processed in 0 seconds.\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A database file that exists but cannot be opened for writing is the
+// user's: the run refuses and creates nothing over it.
+TEST_F(ixmake_run_test, database_that_cannot_be_opened_is_left_alone) {
+  file("a.txt", "alpha");
+  file("b.txt", "beta");
+  ASSERT_EQ(ixmake("idx a.txt").status, 0);
+  // Root opens anything: run as an ordinary user then.
+  std::string runner;
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    if (std::system("setpriv --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no setpriv to drop root";
+    runner = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    fs::permissions(dir, fs::perms::all);
+  }
+  const char* names[] = {"idx.wdt", "idx.wix", "idx.fdt", "idx.fix", "a.txt", "b.txt", "notindex.wds"};
+  for (const char* locked : {"idx.wdt", "idx.fdt"}) {
+    std::map<std::string, std::string> before;
+    for (const char* n : names) {
+      if (root) {
+        ASSERT_EQ(::chown((dir / n).c_str(), 65534, 65534), 0);
+      }
+      fs::permissions(dir / n, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                   fs::perms::others_read);
+      before[n] = bytes(n);
+    }
+    fs::permissions(dir / locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    run_result r = ixmake("idx b.txt", runner);
+    EXPECT_EQ(r.status, 1) << locked;
+    EXPECT_EQ(r.out, "Could not open index [idx].\n") << locked;
+    for (const char* n : names) EXPECT_EQ(bytes(n), before[n]) << locked << " " << n;
+    EXPECT_FALSE(exists("idx.ixj"));
+  }
+  fs::permissions(dir / "idx.fdt", fs::perms::owner_read | fs::perms::owner_write);
 }
 
 }  // namespace
