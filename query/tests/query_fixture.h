@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "index/db/database.h"
 #include "platform/dos/file.h"
 #include "platform/dos/stamp.h"
@@ -34,8 +36,15 @@ struct fixture_options {
   bool write_stop_file = true;
 };
 
+// A fresh scratch directory.  CTest runs every test as a process of its own,
+// several at once, so the directory is named after the running test as well.
 inline std::string test_dir(const std::string& name) {
-  std::filesystem::path p = std::filesystem::path(CORVEL_TEST_TMP) / "query" / name;
+  std::string test = "none";
+  if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+    test = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : test)
+    if (c == '/') c = '_';
+  std::filesystem::path p = std::filesystem::path(CORVEL_TEST_TMP) / "query" / test / name;
   std::filesystem::remove_all(p);
   std::filesystem::create_directories(p);
   return p.string();
