@@ -110,5 +110,5 @@ int ixdocs_main(int argc, const char* const* argv) {
   std::printf("\nThere were [%ld] files in the index [%s].\n", count, name.c_str());
   index_close(files);
   dos::close(data);
-  return 0;
+  return listing_status();
 }

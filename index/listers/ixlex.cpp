@@ -85,5 +85,5 @@ int ixlex_main(int argc, const char* const* argv) {
   }
   std::printf("\n\nThere were [%ld] words indexed in [%s].\n", count, name.c_str());
   index_close(words);
-  return 0;
+  return listing_status();
 }

@@ -13,6 +13,11 @@ std::string docs_line(const std::string& file_key, const file_record& record, in
 // The line style of a "/L" number: its low 8 bits, 1 or 2, anything else 0.
 int docs_style(long number);
 
+// The end of a listing: 0 when everything reached standard output; 1, with
+// a message on standard error, when writing it failed (a full disk, a
+// closed pipe), so that a lost listing never ends with success.
+int listing_status();
+
 // The programs; they return the exit status.
 int ixdocs_main(int argc, const char* const* argv);
 int ixlex_main(int argc, const char* const* argv);

@@ -180,6 +180,11 @@ TEST_F(Listers, EmptyDatabase) {
   auto l = run("ixlex " + base);
   EXPECT_EQ(l.out, "\n\nThere were [0] words indexed in [" + base + "].\n");
   EXPECT_EQ(l.status, 0);
+  // A listing that cannot be written does not end with success.
+  if (fs::exists("/dev/full")) {
+    EXPECT_EQ(run("ixdocs " + base + " >/dev/full 2>/dev/null").status, 1);
+    EXPECT_EQ(run("ixlex " + base + " >/dev/full 2>/dev/null").status, 1);
+  }
 }
 
 TEST_F(Listers, LexRunsWordsOnWithoutColumns) {
