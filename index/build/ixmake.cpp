@@ -498,6 +498,7 @@ void process_file(const std::string& path, int opened = -1) {
       end_run(1);
     }
     std::printf("Updating: [%-12s] ...", shown.c_str());
+    std::fflush(stdout);  // shown while a long file is scanned
     remove_file(n);
     dos::seek(h, 0, dos::seek_from::start);
     scan_file(h, n);
@@ -558,6 +559,7 @@ void process_file(const std::string& path, int opened = -1) {
     end_run(1);
   }
   std::printf("  Adding: [%-12s] ...", shown.c_str());
+  std::fflush(stdout);
   dos::seek(h, 0, dos::seek_from::start);
   scan_file(h, n);
   dos::close(h);
@@ -714,6 +716,8 @@ void open_file_half() {
 
 int finish(int status) {
   run_state& s = *g;
+  // A Ctrl-Break after the last file still stops the compression.
+  poll_break();
   if (s.stops_loaded) stop_words_free(s.stops);
   if (s.word_open) {
     bool on_disk = false;
@@ -746,6 +750,7 @@ int finish(int status) {
     if (on_disk) s.journal.finish();
   }
   scan_buffer_free(s.scan);
+  poll_break();
   std::printf(s.interrupted ? "\nIndexing interrupted.\n" : "\nIndexing complete.\n");
   std::printf("%ld bytes in %d files processed in %ld seconds.\n", static_cast<long>(s.counter.bytes_processed),
               s.files_processed, static_cast<long>(std::time(nullptr) - s.start_time));

@@ -532,3 +532,47 @@ TEST_F(ixmake_run_test, database_that_cannot_be_opened_is_left_alone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ctrl-Break at every point of a run: the message always appears and the run
+// always ends as interrupted, also after the last file (no compression) and
+// during the compression.
+TEST_F(ixmake_run_test, break_at_any_point_ends_as_interrupted) {
+  file("a.txt", "one two three four");
+  bool after_last_file = false, during_compression = false;
+  int k = 1;
+  for (;; ++k) {
+    for (const char* ext : {".wdt", ".wix", ".fdt", ".fix"}) fs::remove(dir / (std::string("idx") + ext));
+    run_result r = ixmake("idx a.txt /C", "CORVEL_IXMAKE_BREAK_AT=" + std::to_string(k));
+    ASSERT_EQ(r.status, 0) << k;
+    const bool broke = r.out.find("User requested indexing be stopped!  Cleaning up...\n") != std::string::npos;
+    if (!broke) {
+      EXPECT_NE(r.out.find(" compression OK.\n\nIndexing complete.\n"), std::string::npos) << k << r.out;
+      break;
+    }
+    EXPECT_NE(r.out.find("\nIndexing interrupted.\n"), std::string::npos) << k << r.out;
+    if (r.out.find("4 words processed.\n\nUser requested") != std::string::npos &&
+        r.out.find("Compressing") == std::string::npos)
+      after_last_file = true;
+    if (r.out.find(" compression OK.\n\nUser requested") != std::string::npos) during_compression = true;
+    ASSERT_LT(k, 500);
+  }
+  EXPECT_GT(k, 5);
+  EXPECT_TRUE(after_last_file);
+  EXPECT_TRUE(during_compression);
+}
+
+// The progress text is out before the file is scanned, so a long file shows
+// its name while it is read.
+TEST_F(ixmake_run_test, progress_text_is_out_before_the_scan) {
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += "w" + std::to_string(i) + " ";
+  file("a.txt", text);
+  run_result r = ixmake("idx a.txt", "CORVEL_IXMAKE_KILL_AT=30");
+  EXPECT_EQ(r.status, 128 + 9);
+  EXPECT_TRUE(starts_with(r.out, "  Adding: [a.txt       ] ...")) << r.out;  // (the shell may add "Killed")
+  EXPECT_EQ(r.out.find("processed"), std::string::npos) << r.out;
+}
+
+}  // namespace
