@@ -609,6 +609,10 @@ int index_next(index_entry& entry, index_handle& h) {
 }
 
 int index_prev(index_entry& entry, index_handle& h) {
+  // Before the root's first entry is before every key: where a fresh open
+  // and an earlier -2 leave the cursor.  (Descending into the first child
+  // from there would give a key from the middle of the index.)
+  if (h.level == 0 && h.path[0].offset == -1) return -2;
   int level = h.level;
   std::uint8_t* n = checked_cursor_node(h, level);
   char before[index_max_key + 1];

@@ -1,5 +1,5 @@
 // Opens arbitrary bytes as a keyed index file and works on it: walks both
-// ways, looks keys up, inserts and closes.  Every damaged file must end in
+// ways, looks keys up, inserts, appends and closes.  Every damaged file must end in
 // the library's fatal message (caught here), never in a crash or a hang.
 #include <unistd.h>
 
@@ -59,6 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::snprintf(e.key, sizeof e.key, "%.*s%03d%s", 20, tail.c_str(), i, std::string(60, 'k').c_str());
       index_insert(e, h);
     }
+    // Appends: keys after everything, then one from the input that may not be.
+    for (int i = 0; i < 20; ++i) {
+      index_entry e;
+      std::snprintf(e.key, sizeof e.key, "\xff\xff%03d%.*s", i, 20, tail.c_str());
+      index_append(e, h);
+    }
+    index_entry stray;
+    std::snprintf(stray.key, sizeof stray.key, "%.*s", 20, tail.c_str());
+    index_append(stray, h);
     walk(h);
     index_close(h);
   } catch (const fatal_error&) {

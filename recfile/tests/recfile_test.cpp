@@ -264,6 +264,16 @@ TEST_F(Recfile, NextAfterEndKeepsReturningEnd) {
   EXPECT_EQ(index_next(e, h), -2);
   ASSERT_EQ(index_first(e, h), 1);
   EXPECT_EQ(index_prev(e, h), -2);
+  EXPECT_EQ(index_prev(e, h), -2);  // and stays at the start
+  ASSERT_EQ(index_next(e, h), 1);
+  EXPECT_EQ(std::string(e.key), key_of(0, 30));
+  index_close(h);
+  // Right after opening, the cursor stands before the first entry.
+  index_open(file("a.wix").c_str(), h);
+  ASSERT_GE(index_level_count(h), 2);
+  EXPECT_EQ(index_prev(e, h), -2);
+  ASSERT_EQ(index_next(e, h), 1);
+  EXPECT_EQ(std::string(e.key), key_of(0, 30));
   index_close(h);
 }
 
