@@ -405,6 +405,10 @@ void remove_file(long n) {
   run_state& s = *g;
   index_entry e;
   if (index_last(e, s.w.wix) != 1 || index_first(e, s.w.wix) != 1) {
+    // No word yet (every word so far was a stop word) and no set: nothing to
+    // remove.  Failing here would leave the file's new record without its
+    // words, and the next run would take it as unchanged.
+    if (s.w.sets.length() <= word_header_size) return;
     std::printf("Access to word index failed.\n");
     end_run(1);
   }

@@ -576,3 +576,30 @@ TEST_F(ixmake_run_test, progress_text_is_out_before_the_scan) {
 }
 
 }  // namespace
+
+namespace {
+
+// A changed file while the word index is still empty (every word so far was a
+// stop word): nothing to remove, and its new words are entered.  Sets without
+// any key are a damaged word index.
+TEST_F(ixmake_run_test, update_with_an_empty_word_index) {
+  file("s.txt", "the and of");
+  set_time(dir / "s.txt", 0);
+  ASSERT_EQ(ixmake("idx s.txt").status, 0);
+  const std::string wix = bytes("idx.wix");
+  file("s.txt", "the real");
+  set_time(dir / "s.txt", 10);
+  run_result r = ixmake("idx s.txt");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(starts_with(r.out, "Updating: [s.txt       ] ...1 words processed.\n")) << r.out;
+  EXPECT_TRUE(database_matches_files(dir, "idx"));
+
+  // Put back the empty word index under the set of "real".
+  write_bytes(dir / "idx.wix", wix);
+  set_time(dir / "s.txt", 20);
+  r = ixmake("idx s.txt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(starts_with(r.out, "Updating: [s.txt       ] ...Access to word index failed.\n")) << r.out;
+}
+
+}  // namespace
