@@ -471,7 +471,9 @@ void process_file(const std::string& path, int opened = -1) {
   if (index_find(e, s.fix) == 1) {
     std::int32_t pos = e.record_position;
     std::uint8_t raw[file_record_size];
-    if (pos < 0 || dos::read_at(s.fdt, pos, raw, file_record_size) != file_record_size) {
+    // A position off the records (a damaged file index) names no record.
+    if (pos < file_header_size || (pos - file_header_size) % file_record_size != 0 ||
+        dos::read_at(s.fdt, pos, raw, file_record_size) != file_record_size) {
       std::printf("Add key failed for file [%s].\n", path.c_str());
       dos::close(h);
       end_run(1);

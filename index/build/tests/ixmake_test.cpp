@@ -603,3 +603,28 @@ TEST_F(ixmake_run_test, update_with_an_empty_word_index) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file key whose position lies off the records names no record: the run
+// fails instead of writing a record across two others.
+TEST_F(ixmake_run_test, file_key_off_the_records) {
+  file("a.txt", "alpha");
+  file("b.txt", "beta");
+  set_time(dir / "a.txt", 0);
+  ASSERT_EQ(ixmake("idx a.txt b.txt").status, 0);
+  std::string fix = bytes("idx.fix");
+  // The root's first entry (A.TXT;): child, then its record position.
+  ASSERT_EQ(fix.substr(18, 6), "A.TXT;");
+  ASSERT_EQ(le32(fix, 14), 93u);
+  fix[14] = 100;
+  write_bytes(dir / "idx.fix", fix);
+  const std::string fdt = bytes("idx.fdt");
+  set_time(dir / "a.txt", 10);
+  run_result r = ixmake("idx a.txt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(starts_with(r.out, "Add key failed for file [a.txt].\n")) << r.out;
+  EXPECT_EQ(bytes("idx.fdt"), fdt);
+}
+
+}  // namespace
