@@ -1,5 +1,6 @@
 #include "index/build/ixmake.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +78,17 @@ struct run_state {
   // Bits waiting to be set (fast mode): the set's byte is fetched from memory
   // while the next words are scanned.
   static constexpr int bit_queue_size = 16;
+  // A growth held in memory (fast mode): the sets are rows by word, in the
+  // order the words were met, and the word files on the disk stay those of
+  // the last checkpoint until the layout is written (held_write).  The word
+  // cache then maps a word to its row.
+  struct held_growth {
+    bool active = false;
+    std::size_t stride = 0;          // bytes of a row
+    std::vector<std::uint8_t> rows;  // row r from r * stride
+    std::vector<std::string> words;  // the word of each row
+    std::size_t sorted = 0;          // rows known at the last growth: these go in key order
+  } held;
   std::int32_t bit_queue[bit_queue_size] = {};
   int bit_queue_head = 0, bit_queue_count = 0;
 };
@@ -156,11 +168,22 @@ void write_headers_as_stored() {
   }
 }
 
+// The length of the word data file as the run sees it.
+long word_file_length() {
+  run_state& s = *g;
+  if (s.held.active)
+    return word_header_size + static_cast<long>(s.held.words.size()) * static_cast<long>(s.w.header.set_size);
+  return s.w.sets.length();
+}
+
+void write_held_growth();
+
 // Puts everything the run holds in memory on the disk: the changed sets,
 // the keyed index files' cached nodes and headers (closed and opened
 // again), and both data file headers matching their files.
 void make_consistent() {
   run_state& s = *g;
+  if (s.held.active) write_held_growth();
   if (s.w.wdt >= 0 && s.w.sets.flush() != 0) {
     std::printf("Add word failed.\n");
     end_run(1);
@@ -219,8 +242,119 @@ void flush_file_half() {
   }
 }
 
+// Takes the word half into memory as rows for a held growth: every set of
+// the word data file must belong to exactly one key of the word index.
+// False (nothing changed) when they do not match.
+bool begin_held_growth() {
+  run_state& s = *g;
+  run_state::held_growth& h = s.held;
+  const long size = s.w.header.set_size;
+  const long len = s.w.sets.length();
+  if (len < word_header_size || (len - word_header_size) % size != 0) return false;
+  const std::size_t count = static_cast<std::size_t>((len - word_header_size) / size);
+  std::vector<std::string> words(count);
+  std::vector<std::uint8_t> seen(count, 0);
+  std::size_t found = 0;
+  index_entry e;
+  for (int r = index_first(e, s.w.wix); r == 1; r = index_next(e, s.w.wix)) {
+    long pos = e.record_position;
+    if (pos < word_header_size || (pos - word_header_size) % size != 0) return false;
+    std::size_t row = static_cast<std::size_t>((pos - word_header_size) / size);
+    if (row >= count || seen[row]) return false;
+    seen[row] = 1;
+    words[row] = e.key;
+    ++found;
+  }
+  if (found != count) return false;
+  h.rows.assign(count * static_cast<std::size_t>(size), 0);
+  if (count && s.w.sets.read_raw(word_header_size, h.rows.data(), h.rows.size()) != static_cast<long>(h.rows.size()))
+    return false;
+  if (s.journal.mark_held_growth() != 0) return false;
+  h.words = std::move(words);
+  h.stride = static_cast<std::size_t>(size);
+  h.active = true;
+  s.positions.clear();
+  for (std::size_t r = 0; r < count; ++r) {
+    const std::string& w = h.words[r];
+    int wl = static_cast<int>(w.size());
+    if (!stop_words_contains(s.stops, w.c_str(), w.size()))
+      s.positions.add(w.c_str(), wl, word_cache::hash(w.c_str(), wl), static_cast<std::int32_t>(r));
+  }
+  s.cache_complete = true;
+  s.w.sets.detach();  // the rows hold the sets now
+  return true;
+}
+
+// Rows wide enough for file number n.
+void held_make_room(long n) {
+  run_state::held_growth& h = g->held;
+  std::size_t need = static_cast<std::size_t>(n / 8) + 1;
+  if (need <= h.stride) return;
+  std::size_t stride = h.stride * 2 < need ? need : h.stride * 2;
+  std::vector<std::uint8_t> rows(h.words.size() * stride, 0);
+  for (std::size_t r = 0; r < h.words.size(); ++r)
+    std::memcpy(&rows[r * stride], &h.rows[r * h.stride], h.stride);
+  h.rows.swap(rows);
+  h.stride = stride;
+}
+
+// Writes the word files a held growth stands for: the rows known at the last
+// growth in key order, then the words met since in the order met, at the
+// current set size, which is what the growths on the disk would have left.
+void write_held_growth() {
+  run_state& s = *g;
+  run_state::held_growth& h = s.held;
+  const std::size_t count = h.words.size(), size = s.w.header.set_size;
+  std::vector<std::uint32_t> order(count);
+  for (std::size_t r = 0; r < count; ++r) order[r] = static_cast<std::uint32_t>(r);
+  std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(h.sorted),
+            [&](std::uint32_t a, std::uint32_t b) { return std::strcmp(h.words[a].c_str(), h.words[b].c_str()) < 0; });
+  word_layout lay;
+  lay.header = s.w.header;
+  lay.keys.reserve(count);
+  for (std::uint32_t r : order) lay.keys.push_back(h.words[r]);
+  lay.sorted = h.sorted;
+  const std::size_t copied = h.stride < size ? h.stride : size;
+  lay.record = [&](std::size_t i, std::uint8_t* out) {
+    std::memcpy(out, &h.rows[order[i] * h.stride], copied);
+    std::memset(out + copied, 0, size - copied);
+  };
+  flush_file_half();
+  s.positions.clear();
+  s.cache_complete = false;
+  auto note = [&](const char* key, std::int32_t pos) {
+    int len = static_cast<int>(std::strlen(key));
+    if (!stop_words_contains(s.stops, key, static_cast<std::size_t>(len)))
+      s.positions.add(key, len, word_cache::hash(key, len), pos);
+  };
+  int rc = write_word_files(s.w, lay, note, [&] { s.journal.void_records(); });
+  h = run_state::held_growth{};
+  if (rc != 0) {
+    // The old word files and the journal up to the growth stay for the
+    // next run to repair.
+    s.positions.clear();
+    std::printf("Add word failed.\n");
+    end_run(1);
+  }
+  s.cache_complete = true;
+}
+
 int rebuild(rebuild_kind kind) {
   run_state& s = *g;
+  bool first = false;
+  if (kind == rebuild_kind::grow && s.w.sets.fast() && s.journal.active() &&
+      (s.held.active || (first = begin_held_growth()))) {
+    s.w.header.file_capacity = static_cast<std::uint16_t>(s.w.header.file_capacity + 64);
+    s.w.header.set_size = static_cast<std::uint16_t>(s.w.header.set_size + 8);
+    s.w.set_buffer.assign(s.w.header.set_size, 0);
+    s.held.sorted = s.held.words.size();
+    if (!first && s.journal.mark_held_growth() != 0) {
+      std::printf("Could not write the journal [%s%s].\n", s.name.c_str(), journal_ext);
+      end_run(1);
+    }
+    fault_point();
+    return 0;
+  }
   // The old word files need not be brought up to date on the disk: a crash
   // before the switch rolls back to them and the journal, which still holds
   // every file since its checkpoint; after the switch the new files are whole.
@@ -270,6 +404,15 @@ void set_oldest_bit(long n) {
   std::int32_t pos = s.bit_queue[s.bit_queue_head];
   s.bit_queue_head = (s.bit_queue_head + 1) % run_state::bit_queue_size;
   --s.bit_queue_count;
+  if (s.held.active) {
+    std::uint8_t& byte = s.held.rows[static_cast<std::size_t>(pos) * s.held.stride + static_cast<std::size_t>(n / 8)];
+    const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (n % 8));
+    if (!(byte & mask)) {
+      byte |= mask;
+      s.commit.set_positions.push_back(pos);  // a row
+    }
+    return;
+  }
   int r = s.w.sets.add_bit(pos, n);
   if (r < 0) {
     std::printf("Add word failed.\n");
@@ -298,8 +441,14 @@ void add_word_fast(char* w, int len, long n, int& words) {
   } else {
     index_entry e;
     std::memcpy(e.key, w, static_cast<std::size_t>(len) + 1);
-    // With the whole index in the cache the lookup can only fail.
-    if (!s.cache_complete && index_find(e, s.w.wix) == 1) {
+    if (s.held.active) {
+      // A new row; the word goes into the word index when the layout is written.
+      pos = static_cast<std::int32_t>(s.held.words.size());
+      s.held.words.emplace_back(w, static_cast<std::size_t>(len));
+      s.held.rows.resize(s.held.rows.size() + s.held.stride, 0);
+      s.commit.new_words.emplace_back(pos, std::string(w, static_cast<std::size_t>(len)));
+    } else if (!s.cache_complete && index_find(e, s.w.wix) == 1) {
+      // (With the whole index in the cache the lookup can only fail.)
       pos = e.record_position;
     } else {
       pos = static_cast<std::int32_t>(s.w.sets.length());
@@ -318,7 +467,10 @@ void add_word_fast(char* w, int len, long n, int& words) {
     s.positions.add(w, len, h, pos);
   }
   fault_point();
-  s.w.sets.prefetch(pos, n);
+  if (s.held.active)
+    __builtin_prefetch(&s.held.rows[static_cast<std::size_t>(pos) * s.held.stride + static_cast<std::size_t>(n / 8)], 1);
+  else
+    s.w.sets.prefetch(pos, n);
   if (s.bit_queue_count == run_state::bit_queue_size) set_oldest_bit(n);
   s.bit_queue[(s.bit_queue_head + s.bit_queue_count++) % run_state::bit_queue_size] = pos;
   ++words;
@@ -365,6 +517,7 @@ void scan_file(int handle, long n) {
   int words = 0;
   const bool fast = s.w.sets.fast();
   if (fast && !s.cache_complete) fill_word_cache();
+  if (s.held.active) held_make_room(n);
   s.bit_queue_head = s.bit_queue_count = 0;
   while (scan_read_block(s.scan, handle, s.word_table, s.counter) > 0) {
     poll_break();
@@ -391,7 +544,7 @@ void scan_file(int handle, long n) {
   fault_point();
   if (s.interrupted) return;
   if (s.statistics) {
-    long len = s.w.sets.length();
+    long len = word_file_length();
     long sets = len > word_header_size ? (len - word_header_size) / s.w.header.set_size : 0;
     std::printf("%d/%ld words   %ld seconds   %ld bytes.\n", words, sets, static_cast<long>(std::time(nullptr) - t0),
                 static_cast<long>(s.counter.bytes_processed - b0));
@@ -487,6 +640,8 @@ void process_file(const std::string& path, int opened = -1) {
     long n = file_number_of(pos);
     file_record r;
     fault_point();
+    // Taking a file's bit out of every set needs the sets on the disk's layout.
+    if (s.held.active) make_consistent();
     ensure_journal();
     fault_point();
     bool made = make_record(h, r);

@@ -1,10 +1,14 @@
 #include "index/build/journal.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
 
+#include "platform/dos/commit.h"
 #include "platform/dos/file.h"
+#include "platform/dos/path.h"
 #include "recfile/recfile.h"
 
 namespace {
@@ -173,6 +177,8 @@ int build_journal::commit_file(const journal_commit& c) {
   return append('C', p);
 }
 
+int build_journal::mark_held_growth() { return append('G', {}); }
+
 int build_journal::finish() {
   if (handle_ >= 0) {
     dos::close(handle_);
@@ -199,6 +205,10 @@ struct parsed {
   std::string wix, fix;
   std::vector<begin_rec> begins;
   std::vector<journal_commit> commits;
+  // Growths held in memory by the run: the number of commits before each.
+  // The commits after the first one name rows (words in the order met)
+  // instead of set positions.
+  std::vector<std::size_t> growths;
 };
 
 // False when the header is not whole: the run was writing it, and at
@@ -253,6 +263,8 @@ bool parse(const std::string& raw, parsed& out) {
       for (std::uint32_t i = 0; r.ok && i < ns; ++i) c.set_positions.push_back(static_cast<std::int32_t>(r.u32()));
       if (!r.ok) break;
       out.commits.push_back(std::move(c));
+    } else if (type == 'G') {
+      out.growths.push_back(out.commits.size());
     } else {
       break;
     }
@@ -264,6 +276,121 @@ bool parse(const std::string& raw, parsed& out) {
 int fail(std::string* why, const char* text) {
   if (why) *why = text;
   return -1;
+}
+
+
+// The growths a run held in memory, redone: the sets of the checkpoint with
+// the commits before the first growth (image) become rows, the later commits
+// add their rows and bits, and the word files are written as the run would
+// have written them (the rows known at the last growth in key order, the
+// later ones in the order met), through new files and renames.  wix is the
+// open word index holding every key of the image.
+int redo_held_growth(const std::string& name, const parsed& j, const std::vector<std::uint8_t>& image,
+                     index_handle& wix, std::size_t held_from, std::string* why) {
+  const std::size_t ss = j.set_size;
+  const std::size_t count = image.size() > static_cast<std::size_t>(word_header_size)
+                                ? (image.size() - word_header_size) / ss
+                                : 0;
+  std::vector<std::string> words(count);
+  std::vector<std::uint8_t> seen(count, 0);
+  std::size_t found = 0;
+  bool sound = (image.size() - word_header_size) % ss == 0;
+  index_entry e;
+  for (int r = index_first(e, wix); sound && r == 1; r = index_next(e, wix)) {
+    long pos = e.record_position;
+    std::size_t row = static_cast<std::size_t>((pos - word_header_size) / static_cast<long>(ss));
+    if (pos < word_header_size || (pos - word_header_size) % static_cast<long>(ss) != 0 || row >= count || seen[row]) {
+      sound = false;
+      break;
+    }
+    seen[row] = 1;
+    words[row] = e.key;
+    ++found;
+  }
+  index_close(wix);
+  if (!sound || found != count) return fail(why, "the journal does not match the word files");
+
+  const std::size_t growths = j.growths.size();
+  const std::size_t size = ss + 8 * growths;
+  std::vector<std::uint8_t> rows(count * size, 0);
+  for (std::size_t r = 0; r < count; ++r) std::memcpy(&rows[r * size], &image[word_header_size + r * ss], ss);
+  std::size_t sorted = count;
+  std::size_t next_growth = 1;
+  for (std::size_t ci = held_from; ci < j.commits.size(); ++ci) {
+    while (next_growth < growths && j.growths[next_growth] <= ci) {
+      sorted = words.size();
+      ++next_growth;
+    }
+    const journal_commit& c = j.commits[ci];
+    for (const auto& w : c.new_words) {
+      if (static_cast<std::size_t>(w.first) != words.size()) return fail(why, "the journal is damaged");
+      words.push_back(w.second);
+      rows.resize(rows.size() + size, 0);
+    }
+    const std::size_t byte = c.file_number / 8;
+    if (byte >= size) return fail(why, "the journal is damaged");
+    for (std::int32_t r : c.set_positions) {
+      if (r < 0 || static_cast<std::size_t>(r) >= words.size()) return fail(why, "the journal is damaged");
+      rows[static_cast<std::size_t>(r) * size + byte] |= static_cast<std::uint8_t>(0x80 >> (c.file_number % 8));
+    }
+  }
+  if (next_growth < growths) sorted = words.size();
+
+  std::vector<std::uint32_t> order(words.size());
+  for (std::size_t r = 0; r < order.size(); ++r) order[r] = static_cast<std::uint32_t>(r);
+  std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(sorted),
+            [&](std::uint32_t a, std::uint32_t b) { return std::strcmp(words[a].c_str(), words[b].c_str()) < 0; });
+
+  word_data_header wh = decode_word_header(image.data());
+  wh.file_capacity = static_cast<std::uint16_t>(wh.file_capacity + 64 * growths);
+  wh.set_size = static_cast<std::uint16_t>(size);
+  wh.word_count = static_cast<std::uint32_t>(words.size());
+  std::vector<std::uint8_t> out(word_header_size + words.size() * size);
+  encode_word_header(wh, out.data());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    std::memcpy(&out[word_header_size + i * size], &rows[order[i] * size], size);
+
+  const std::string wdt = name + ".wdt", wix_name = name + ".wix";
+  const std::string twd = name + ".twd", twi = name + ".twi", wdk = name + ".wdk", wik = name + ".wik";
+  if (dos::file_exists(twd)) dos::remove(twd);
+  int t = dos::create(twd);
+  if (t < 1) return fail(why, "cannot write the new word data file");
+  bool ok = dos::write(t, out.data(), out.size()) == static_cast<long>(out.size()) && dos::commit(t) == 0;
+  if (dos::close(t) != 0) ok = false;
+  if (!ok) return fail(why, "cannot write the new word data file");
+  if (dos::file_exists(twi)) dos::remove(twi);
+  index_handle ti;
+  index_create(twi.c_str(), ti);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i == sorted && i > 0) {
+      index_close(ti);
+      index_open(twi.c_str(), ti, index_access::read_write);
+    }
+    index_entry ne;
+    std::memcpy(ne.key, words[order[i]].data(), words[order[i]].size());
+    ne.key[words[order[i]].size()] = 0;
+    ne.record_position = static_cast<std::int32_t>(word_header_size + i * size);
+    if ((i < sorted ? index_append(ne, ti) : index_insert(ne, ti)) != 1) ok = false;
+  }
+  index_close(ti);
+  int th = dos::open(twi, dos::open_mode::read);
+  if (th < 0 || dos::commit(th) != 0) ok = false;
+  if (th >= 0) dos::close(th);
+  if (!ok) return fail(why, "cannot write the new word index");
+  // The switch of a rebuild: a stop anywhere in it is completed by the next
+  // start (the new files are whole on the disk).
+  if (dos::file_exists(wdk)) dos::remove(wdk);
+  if (dos::file_exists(wik)) dos::remove(wik);
+  if (dos::rename(wdt, wdk) != 0 || dos::rename(twd, wdt) != 0 || dos::rename(wix_name, wik) != 0 ||
+      dos::rename(twi, wix_name) != 0)
+    return fail(why, "cannot put the new word files in place");
+  dos::commit_directory(dos::split_path(name).dir);
+  // The journal goes before the old files do: while they are there, the next
+  // start finds a finished switch and drops the journal itself.
+  dos::remove(name + journal_ext);
+  dos::remove(wdk);
+  dos::remove(wik);
+  return 0;
 }
 
 }  // namespace
@@ -308,7 +435,10 @@ int recover_journal(const std::string& name, std::string* why) {
   }
   std::set<std::uint32_t> touched;
   for (const begin_rec& b : j.begins) touched.insert(b.n);
-  for (const journal_commit& c : j.commits) touched.insert(c.file_number);
+  // (Files after a held growth are new ones beyond the sets of the
+  // checkpoint: they have no bits there.)
+  for (std::size_t ci = 0; ci < j.commits.size() && ci < (j.growths.empty() ? j.commits.size() : j.growths.front()); ++ci)
+    touched.insert(j.commits[ci].file_number);
   if (j.begins.size() > j.commits.size()) {
     const begin_rec& last = j.begins.back();
     if (last.update && last.pos >= file_header_size && last.pos + file_record_size <= fdt_end) {
@@ -330,7 +460,9 @@ int recover_journal(const std::string& name, std::string* why) {
   index_open((name + ".wix").c_str(), wix, index_access::read_write);
   index_open((name + ".fix").c_str(), fix, index_access::read_write);
   long wdt_end = j.wdt;
-  for (const journal_commit& c : j.commits) {
+  const std::size_t held_from = j.growths.empty() ? j.commits.size() : j.growths.front();
+  for (std::size_t ci = 0; ci < j.commits.size(); ++ci) {
+    const journal_commit& c = j.commits[ci];
     if (!c.update && !c.file_key.empty()) {
       index_entry e;
       std::memcpy(e.key, c.file_key.data(), c.file_key.size());
@@ -338,6 +470,7 @@ int recover_journal(const std::string& name, std::string* why) {
       e.record_position = c.record_position;
       index_insert(e, fix);
     }
+    if (ci >= held_from) continue;
     for (const auto& w : c.new_words) {
       index_entry e;
       std::memcpy(e.key, w.second.data(), w.second.size());
@@ -347,8 +480,8 @@ int recover_journal(const std::string& name, std::string* why) {
       if (w.first + static_cast<long>(j.set_size) > wdt_end) wdt_end = w.first + static_cast<long>(j.set_size);
     }
   }
-  index_close(wix);
   index_close(fix);
+  if (j.growths.empty()) index_close(wix);
 
   // Word sets: every bit of the files the journal names, from its commits.
   int wdt = dos::open(name + ".wdt", dos::open_mode::read_write);
@@ -365,13 +498,18 @@ int recover_journal(const std::string& name, std::string* why) {
     for (std::size_t p = word_header_size + n / 8; p < image.size(); p += ss) image[p] &= mask;
   };
   for (std::uint32_t n : touched) clear_all(n);
-  for (const journal_commit& c : j.commits) {
+  for (std::size_t ci = 0; ci < held_from; ++ci) {
+    const journal_commit& c = j.commits[ci];
     if (c.update) clear_all(c.file_number);
     for (std::int32_t sp : c.set_positions) {
       std::size_t at = static_cast<std::size_t>(sp) + c.file_number / 8;
       if (sp >= word_header_size && at < image.size())
         image[at] |= static_cast<std::uint8_t>(0x80 >> (c.file_number % 8));
     }
+  }
+  if (!j.growths.empty()) {
+    dos::close(wdt);
+    return redo_held_growth(name, j, image, wix, held_from, why);
   }
   word_data_header wh = decode_word_header(image.data());
   wh.word_count = static_cast<std::uint32_t>((wdt_end - word_header_size) / static_cast<long>(ss));

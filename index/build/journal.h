@@ -59,6 +59,10 @@ class build_journal {
   int void_records();
   int begin_file(std::uint32_t n, bool update, std::int32_t record_position);
   int commit_file(const journal_commit& c);
+  // The word half has grown in memory only: the records from here on name
+  // sets of a layout the disk never had, so recovery ends at this mark (the
+  // files committed after it are simply indexed again by the next run).
+  int mark_held_growth();
   // Bytes of records since the checkpoint.
   long record_bytes() const { return record_bytes_; }
   // Deletes the journal (the run ended with everything on the disk).

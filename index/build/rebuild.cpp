@@ -44,15 +44,70 @@ int reopen(word_half& w) {
   return 0;
 }
 
+// Steps 5 to 8 of every rebuild: the new files go to the disk before any
+// rename, then the switch, the reopening and the deletion of the old files.
+int finish_rebuild(word_half& w, int t, index_handle& ti, const std::string& twi, bool ok,
+                   const std::function<int()>& before_switch, const std::function<void()>& after_switch, bool keep,
+                   chunked_bytes& copy) {
+  const std::string wdt = db_file(w.name, ".wdt"), wix = db_file(w.name, ".wix");
+  const std::string twd = db_file(w.name, ".twd");
+  const std::string wdk = db_file(w.name, ".wdk"), wik = db_file(w.name, ".wik");
+  // 5: close everything; the new files go to the disk before any rename.
+  if (ok && dos::commit(t) != 0) ok = false;
+  if (dos::close(t) != 0) ok = false;
+  index_close(ti);
+  if (!ok) return -1;
+  if (commit_path(twi) != 0) return -1;
+  w.sets.detach();
+  bool closed = dos::close(w.wdt) == 0;
+  w.wdt = -1;
+  index_close(w.wix);
+  w.wix_open = false;
+  if (!closed) return -1;
+  fault_point();
+  if (before_switch && before_switch() != 0) return -1;
+
+  // 6: the switch, each step checked; a failure puts back what was moved.
+  if (!remove_if_there(wdk) || !remove_if_there(wik)) return -1;
+  fault_point();
+  if (dos::rename(wdt, wdk) != 0) return -1;
+  fault_point();
+  if (dos::rename(twd, wdt) != 0) {
+    dos::rename(wdk, wdt);
+    return -1;
+  }
+  fault_point();
+  if (dos::rename(wix, wik) != 0) {
+    if (dos::rename(wdt, twd) == 0) dos::rename(wdk, wdt);
+    return -1;
+  }
+  fault_point();
+  if (dos::rename(twi, wix) != 0) {
+    if (dos::rename(wik, wix) == 0 && dos::rename(wdt, twd) == 0) dos::rename(wdk, wdt);
+    return -1;
+  }
+  fault_point();
+  dos::commit_directory(dir_of(w.name));
+  if (after_switch) after_switch();
+  fault_point();
+
+  // 7, 8: work on the new files; the old ones go.
+  if (reopen(w) != 0) return -1;
+  if (keep && static_cast<long>(copy.size()) == dos::file_length(w.wdt)) w.sets.adopt(std::move(copy));
+  fault_point();
+  remove_if_there(wdk);
+  fault_point();
+  remove_if_there(wik);
+  return 0;
+}
+
 }  // namespace
 
 int rebuild_word_files(word_half& w, rebuild_kind kind, const std::function<int()>& before_switch,
                        const std::function<void(const char* key, std::int32_t pos)>& on_record, bool* walked_all,
                        const std::function<void()>& after_switch) {
   if (walked_all) *walked_all = false;
-  const std::string wdt = db_file(w.name, ".wdt"), wix = db_file(w.name, ".wix");
   const std::string twd = db_file(w.name, ".twd"), twi = db_file(w.name, ".twi");
-  const std::string wdk = db_file(w.name, ".wdk"), wik = db_file(w.name, ".wik");
 
   // 1, 2: the new files.
   remove_if_there(twd);
@@ -139,53 +194,58 @@ int rebuild_word_files(word_half& w, rebuild_kind kind, const std::function<int(
   }
   if (walked_all) *walked_all = ok && r == -2;
 
-  // 5: close everything; the new files go to the disk before any rename.
-  if (ok && dos::commit(t) != 0) ok = false;
-  if (dos::close(t) != 0) ok = false;
-  index_close(ti);
-  if (!ok) return -1;
-  if (commit_path(twi) != 0) return -1;
-  w.sets.detach();
-  bool closed = dos::close(w.wdt) == 0;
-  w.wdt = -1;
-  index_close(w.wix);
-  w.wix_open = false;
-  if (!closed) return -1;
-  fault_point();
-  if (before_switch && before_switch() != 0) return -1;
+  return finish_rebuild(w, t, ti, twi, ok, before_switch, after_switch, keep, copy);
+}
 
-  // 6: the switch, each step checked; a failure puts back what was moved.
-  if (!remove_if_there(wdk) || !remove_if_there(wik)) return -1;
-  fault_point();
-  if (dos::rename(wdt, wdk) != 0) return -1;
-  fault_point();
-  if (dos::rename(twd, wdt) != 0) {
-    dos::rename(wdk, wdt);
-    return -1;
-  }
-  fault_point();
-  if (dos::rename(wix, wik) != 0) {
-    if (dos::rename(wdt, twd) == 0) dos::rename(wdk, wdt);
-    return -1;
-  }
-  fault_point();
-  if (dos::rename(twi, wix) != 0) {
-    if (dos::rename(wik, wix) == 0 && dos::rename(wdt, twd) == 0) dos::rename(wdk, wdt);
-    return -1;
-  }
-  fault_point();
-  dos::commit_directory(dir_of(w.name));
-  if (after_switch) after_switch();
-  fault_point();
+int write_word_files(word_half& w, const word_layout& src,
+                     const std::function<void(const char* key, std::int32_t pos)>& on_record,
+                     const std::function<void()>& after_switch) {
+  const std::string twd = db_file(w.name, ".twd"), twi = db_file(w.name, ".twi");
+  remove_if_there(twd);
+  int t = dos::create(twd);
+  if (t < 1) return -1;
+  dos::set_buffered(t, true);
+  remove_if_there(twi);
+  index_handle ti;
+  index_create(twi.c_str(), ti);
+  dos::set_held(ti.file, true);
 
-  // 7, 8: work on the new files; the old ones go.
-  if (reopen(w) != 0) return -1;
-  if (keep && static_cast<long>(copy.size()) == dos::file_length(w.wdt)) w.sets.adopt(std::move(copy));
+  const std::size_t size = src.header.set_size;
+  std::uint8_t hb[word_header_size];
+  encode_word_header(src.header, hb);
+  chunked_bytes copy;
+  copy.resize(word_header_size + src.keys.size() * size);
+  copy.copy_in(0, hb, word_header_size);
+  std::vector<std::uint8_t> rec(size, 0);
+  bool ok = true;
+  for (std::size_t i = 0; i < src.keys.size(); ++i) {
+    src.record(i, rec.data());
+    copy.copy_in(word_header_size + i * size, rec.data(), size);
+  }
+  for (std::size_t at = 0; ok && at < copy.size();) {
+    std::size_t got;
+    std::uint8_t* p = copy.piece(at, copy.size() - at, got);
+    if (dos::write(t, p, got) != static_cast<long>(got)) ok = false;
+    at += got;
+  }
   fault_point();
-  remove_if_there(wdk);
-  fault_point();
-  remove_if_there(wik);
-  return 0;
+  for (std::size_t i = 0; ok && i < src.keys.size(); ++i) {
+    if (i == src.sorted && i > 0) {
+      // The rest are the words met after the growth: inserted into the
+      // opened new index as the scan would.
+      index_close(ti);
+      index_open(twi.c_str(), ti, index_access::read_write);
+      dos::set_held(ti.file, true);
+    }
+    index_entry ne;
+    const std::string& k = src.keys[i];
+    std::memcpy(ne.key, k.data(), k.size());
+    ne.key[k.size()] = 0;
+    ne.record_position = static_cast<std::int32_t>(word_header_size + i * size);
+    if ((i < src.sorted ? index_append(ne, ti) : index_insert(ne, ti)) != 1) ok = false;
+    if (ok && on_record) on_record(ne.key, ne.record_position);
+  }
+  return finish_rebuild(w, t, ti, twi, ok, {}, after_switch, true, copy);
 }
 
 int recover_word_files(const std::string& name, std::string* why) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "index/build/wordhalf.h"
 
@@ -34,6 +35,24 @@ enum class rebuild_kind { grow, compress, decompress };
 int rebuild_word_files(word_half& w, rebuild_kind kind, const std::function<int()>& before_switch,
                        const std::function<void(const char* key, std::int32_t pos)>& on_record = {},
                        bool* walked_all = nullptr, const std::function<void()>& after_switch = {});
+
+// New word files laid out directly: the header, then one set of
+// header.set_size bytes for every key, in the order of keys.  The first
+// `sorted` keys (ascending) make the new index as a growth would; the rest
+// are inserted after them, in order, as words met later would be.
+struct word_layout {
+  word_data_header header;
+  std::vector<std::string> keys;
+  std::size_t sorted = 0;
+  std::function<void(std::size_t i, std::uint8_t* out)> record;  // set_size bytes of keys[i]
+};
+
+// Writes and switches in the files of a layout through the frame of a
+// rebuild (same files, same switch, same recovery); the old word files need
+// not be up to date.  0 or -1 as rebuild_word_files.
+int write_word_files(word_half& w, const word_layout& src,
+                     const std::function<void(const char* key, std::int32_t pos)>& on_record,
+                     const std::function<void()>& after_switch);
 
 // Completes or rolls back a rebuild left by an earlier run.  0 (nothing to
 // do, or rolled back), 1 (a switch had begun and is now complete: the word

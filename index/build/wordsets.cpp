@@ -105,8 +105,8 @@ int word_sets::load() {
 }
 
 long word_sets::length() {
-  if (!fast_) return dos::file_length(handle_);
-  if (load() != 0) return -1;
+  // Until the sets are loaded the file holds them all.
+  if (!fast_ || !loaded_) return dos::file_length(handle_);
   return static_cast<long>(image_.size());
 }
 
@@ -145,6 +145,7 @@ long word_sets::write_set(long pos, const std::uint8_t* in) {
 }
 
 int word_sets::add_bit(long pos, long n) {
+  if (!loaded_ && load() != 0) return -1;
   if (pos < word_header_size || static_cast<std::size_t>(pos) + set_size_ > image_.size()) return -1;
   std::uint8_t& byte = image_[static_cast<std::size_t>(pos + n / 8)];
   std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (n % 8));
@@ -156,6 +157,7 @@ int word_sets::add_bit(long pos, long n) {
 }
 
 long word_sets::append_empty() {
+  if (load() != 0) return -1;
   long pos = static_cast<long>(image_.size());
   // A new set starts at the end of the file, as an append would, also when
   // a damaged file's length is not a whole number of sets.
