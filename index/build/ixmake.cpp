@@ -75,6 +75,10 @@ struct run_state {
   word_cache positions;
   bool cache_complete = false;  // every key of the word index is in positions
   journal_commit commit;  // the file being scanned
+  // The record of the file whose words are being entered, -1 between files:
+  // a run that fails there leaves it with a zero time stamp, so that the next
+  // run takes it as changed and enters its words again.
+  std::int32_t scanning_record = -1;
   // Bits waiting to be set (fast mode): the set's byte is fetched from memory
   // while the next words are scanned.
   static constexpr int bit_queue_size = 16;
@@ -385,10 +389,22 @@ int rebuild(rebuild_kind kind) {
 
 // The whole word index into the word cache, so that a word the cache does
 // not know is known to be new.
+// Plain sets lie at 137 + k * set_size: a word index position off that grid
+// is a damaged word index, whose bits would land in other words' sets.
+bool set_position_sound(long pos) {
+  return pos >= word_header_size && (pos - word_header_size) % g->w.header.set_size == 0;
+}
+
+[[noreturn]] void add_word_failed() {
+  std::printf("Add word failed.\n");
+  end_run(1);
+}
+
 void fill_word_cache() {
   run_state& s = *g;
   index_entry e;
   for (int r = index_first(e, s.w.wix); r == 1; r = index_next(e, s.w.wix)) {
+    if (!set_position_sound(e.record_position)) add_word_failed();
     int len = static_cast<int>(std::strlen(e.key));
     if (s.positions.find(e.key, len, word_cache::hash(e.key, len))) continue;
     if (!stop_words_contains(s.stops, e.key, static_cast<std::size_t>(len)))
@@ -450,6 +466,7 @@ void add_word_fast(char* w, int len, long n, int& words) {
     } else if (!s.cache_complete && index_find(e, s.w.wix) == 1) {
       // (With the whole index in the cache the lookup can only fail.)
       pos = e.record_position;
+      if (!set_position_sound(pos)) add_word_failed();
     } else {
       pos = static_cast<std::int32_t>(s.w.sets.length());
       e.record_position = pos;
@@ -486,7 +503,7 @@ void add_word_plain(char* w, int len, long n) {
   std::int32_t pos;
   if (index_find(e, s.w.wix) == 1) {
     pos = e.record_position;
-    if (s.w.sets.read_set(pos, set) != s.w.header.set_size) {
+    if (!set_position_sound(pos) || s.w.sets.read_set(pos, set) != s.w.header.set_size) {
       std::printf("Add word failed.\n");
       end_run(1);
     }
@@ -660,9 +677,11 @@ void process_file(const std::string& path, int opened = -1) {
     }
     std::printf("Updating: [%-12s] ...", shown.c_str());
     std::fflush(stdout);  // shown while a long file is scanned
+    s.scanning_record = pos;
     remove_file(n);
     dos::seek(h, 0, dos::seek_from::start);
     scan_file(h, n);
+    s.scanning_record = -1;
     dos::close(h);
     return;
   }
@@ -721,8 +740,10 @@ void process_file(const std::string& path, int opened = -1) {
   }
   std::printf("  Adding: [%-12s] ...", shown.c_str());
   std::fflush(stdout);
+  s.scanning_record = static_cast<std::int32_t>(pos);
   dos::seek(h, 0, dos::seek_from::start);
   scan_file(h, n);
+  s.scanning_record = -1;
   dos::close(h);
 }
 
@@ -819,7 +840,10 @@ void open_word_half() {
       std::exit(1);
     }
     w.header = decode_word_header(b);
-    if (w.header.set_size == 0 || w.header.file_capacity != 8L * w.header.set_size) {
+    // Plain sets lie back to back after the header.
+    const bool torn = !(w.header.flags & flag_packed) && w.header.set_size != 0 &&
+                      (dos::file_length(w.wdt) - word_header_size) % w.header.set_size != 0;
+    if (w.header.set_size == 0 || w.header.file_capacity != 8L * w.header.set_size || torn) {
       std::printf("Could not open index [%s]: the word data file is damaged.\n", s.name.c_str());
       std::exit(1);
     }
@@ -880,6 +904,10 @@ int finish(int status) {
   // A Ctrl-Break after the last file still stops the compression.
   poll_break();
   if (s.stops_loaded) stop_words_free(s.stops);
+  if (s.scanning_record >= 0 && s.fdt >= 0) {
+    const std::uint8_t no_stamp[4] = {};
+    dos::write_at(s.fdt, s.scanning_record, no_stamp, sizeof no_stamp);
+  }
   if (s.word_open) {
     bool on_disk = false;
     try {

@@ -628,3 +628,36 @@ TEST_F(ixmake_run_test, file_key_off_the_records) {
 }
 
 }  // namespace
+
+namespace {
+
+// A word index position off the grid of the sets fails the scan before a
+// bit lands in another word's set, and the file whose scan failed is taken
+// as changed by the next run, so its words are not lost.
+TEST_F(ixmake_run_test, word_position_off_the_sets_and_a_failed_scan) {
+  for (const char* env : {"", "CORVEL_PLAIN_IO=1"}) {
+    for (const char* ext : {".wdt", ".wix", ".fdt", ".fix"}) fs::remove(dir / (std::string("idx") + ext));
+    file("a.txt", "alpha beta");
+    file("b.txt", "alpha gamma");
+    ASSERT_EQ(ixmake("idx a.txt").status, 0);
+    std::string wix = bytes("idx.wix");
+    ASSERT_EQ(wix.substr(18, 6), std::string("alpha\0", 6));
+    ASSERT_EQ(le32(wix, 14), 137u);
+    wix[14] = static_cast<char>(137 + 3);
+    write_bytes(dir / "idx.wix", wix);
+    const std::string wdt = bytes("idx.wdt");
+    run_result r = ixmake("idx b.txt", env);
+    EXPECT_EQ(r.status, 1) << env;
+    EXPECT_TRUE(starts_with(r.out, "  Adding: [b.txt       ] ...Add word failed.\n")) << env << r.out;
+    EXPECT_EQ(bytes("idx.wdt"), wdt) << env;
+    r = ixmake("idx b.txt", env);
+    EXPECT_TRUE(starts_with(r.out, "Updating: [b.txt       ] ...Add word failed.\n")) << env << r.out;
+  }
+  // A word data file that ends inside a set is refused.
+  write_bytes(dir / "idx.wdt", bytes("idx.wdt") + "x");
+  run_result r = ixmake("idx b.txt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Could not open index [idx]: the word data file is damaged.\n");
+}
+
+}  // namespace
