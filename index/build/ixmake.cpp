@@ -95,6 +95,7 @@ struct run_state {
   } held;
   std::int32_t bit_queue[bit_queue_size] = {};
   int bit_queue_head = 0, bit_queue_count = 0;
+  std::uint32_t scan_mark = 0;  // counts the scans of the run (0: none yet)
 };
 
 run_state* g = nullptr;
@@ -448,9 +449,16 @@ void add_word_fast(char* w, int len, long n, int& words) {
   run_state& s = *g;
   std::uint64_t h = word_cache::hash(w, len);
   std::int32_t pos;
-  if (const std::int32_t* known = s.positions.find(w, len, h)) {
-    pos = *known;
+  if (word_cache::entry* known = s.positions.find_entry(w, len, h)) {
+    pos = known->value;
     if (pos == word_cache::stop) return;
+    // Met before in this scan: its bit is set already, and setting it again
+    // writes the same bytes.
+    if (known->seen == s.scan_mark) {
+      ++words;
+      return;
+    }
+    known->seen = s.scan_mark;
   } else if (stop_words_contains(s.stops, w, static_cast<std::size_t>(len))) {
     s.positions.add(w, len, h, word_cache::stop);
     return;
@@ -481,7 +489,7 @@ void add_word_fast(char* w, int len, long n, int& words) {
         s.commit.new_words.emplace_back(pos, std::string(w, static_cast<std::size_t>(len)));
       }
     }
-    s.positions.add(w, len, h, pos);
+    s.positions.add(w, len, h, pos, s.scan_mark);
   }
   fault_point();
   if (s.held.active)
@@ -536,6 +544,7 @@ void scan_file(int handle, long n) {
   if (fast && !s.cache_complete) fill_word_cache();
   if (s.held.active) held_make_room(n);
   s.bit_queue_head = s.bit_queue_count = 0;
+  ++s.scan_mark;
   while (scan_read_block(s.scan, handle, s.word_table, s.counter) > 0) {
     poll_break();
     char* w = nullptr;

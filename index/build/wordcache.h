@@ -28,6 +28,27 @@ class word_cache {
     return h ^ (h >> 29);
   }
 
+  // The stored value and the mark of the last scan that met the word.
+  struct entry {
+    std::int32_t value;
+    std::uint32_t seen;
+  };
+
+  // The word's entry, or nullptr.
+  entry* find_entry(const char* w, int len, std::uint64_t h) {
+    if (slots_.empty()) return nullptr;
+    std::size_t mask = slots_.size() - 1;
+    std::uint32_t tag = static_cast<std::uint32_t>(h >> 32);
+    const std::uint64_t head = head_of(w, len);
+    for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
+      slot& s = slots_[i];
+      if (s.len == 0) return nullptr;
+      if (s.tag == tag && s.len == len && s.head == head &&
+          (len <= 8 || std::memcmp(text_of(s) + 8, w + 8, static_cast<std::size_t>(len - 8)) == 0))
+        return &s.e;
+    }
+  }
+
   // The stored value, or nullptr.
   const std::int32_t* find(const char* w, int len, std::uint64_t h) const {
     if (slots_.empty()) return nullptr;
@@ -39,13 +60,13 @@ class word_cache {
       if (s.len == 0) return nullptr;
       if (s.tag == tag && s.len == len && s.head == head &&
           (len <= 8 || std::memcmp(text_of(s) + 8, w + 8, static_cast<std::size_t>(len - 8)) == 0))
-        return &s.value;
+        return &s.e.value;
     }
   }
 
-  void add(const char* w, int len, std::uint64_t h, std::int32_t value) {
+  void add(const char* w, int len, std::uint64_t h, std::int32_t value, std::uint32_t seen = 0) {
     if ((count_ + 1) * 4 > slots_.size() * 3) grow();
-    place(w, len, h, value);
+    place(w, len, h, value, seen);
   }
 
   void clear() {
@@ -67,16 +88,16 @@ class word_cache {
     std::uint64_t head = 0;
     std::uint32_t tag = 0;
     std::uint32_t offset = 0;  // into text_
-    std::int32_t value = 0;
+    entry e = {0, 0};
     std::int32_t len = 0;      // 0: empty
   };
 
   const char* text_of(const slot& s) const { return text_.data() + s.offset; }
 
-  void place(const char* w, int len, std::uint64_t h, std::int32_t value) {
+  void place(const char* w, int len, std::uint64_t h, std::int32_t value, std::uint32_t seen) {
     std::uint32_t offset = static_cast<std::uint32_t>(text_.size());
     text_.insert(text_.end(), w, w + len);
-    insert_slot(slot{head_of(w, len), static_cast<std::uint32_t>(h >> 32), offset, value, len}, h);
+    insert_slot(slot{head_of(w, len), static_cast<std::uint32_t>(h >> 32), offset, entry{value, seen}, len}, h);
     ++count_;
   }
 
