@@ -37,6 +37,10 @@ void install_break_flag() {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
+  // A reader of the progress lines that goes away (ixmake ... | head) must
+  // not kill the run in the middle of a file: the lines are lost, the
+  // indexing goes on and finishes cleanly.
+  signal(SIGPIPE, SIG_IGN);
 }
 
 bool break_requested() { return g_break != 0; }
