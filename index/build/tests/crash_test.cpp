@@ -142,6 +142,59 @@ TEST_F(crash, killed_anywhere_the_next_run_repairs_and_completes) {
   }
 }
 
+// After the growth the run holds the grown word files in memory: a kill
+// there is repaired from the journal, and completing the run gives the very
+// files of a run that was never stopped.
+TEST_F(crash, killed_while_a_growth_is_held_the_files_come_out_the_same) {
+  // Without /C: the compression would put every set in key order again.
+  command = "idx @list1 @list2";
+  fs::path work = dir / "work", whole = dir / "whole";
+  fs::remove_all(whole);
+  fs::copy(base, whole, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  {
+    fs::path saved = dir;
+    dir = whole;
+    ASSERT_EQ(ixmake(command).status, 0);
+    dir = saved;
+  }
+  // The first point whose output shows text.
+  auto first_showing = [&](const std::string& text, long a, long b) {
+    while (a < b) {
+      long mid = (a + b) / 2;
+      if (killed_run(work, mid).out.find(text) != std::string::npos)
+        b = mid;
+      else
+        a = mid + 1;
+    }
+    return a;
+  };
+  long hi = 1024;
+  while (killed_run(work, hi).out.find("Indexing complete") == std::string::npos) hi *= 2;
+  const long grown = first_showing("Reorganizing database... OK.", 1, hi);
+  const long done = first_showing("Indexing complete", grown, hi);
+  ASSERT_LT(grown + 20, done);
+  for (long k = grown; k < done; k += (done - grown) / 12) {
+    SCOPED_TRACE("killed at point " + std::to_string(k));
+    run_result r = killed_run(work, k);
+    ASSERT_EQ(r.status, 128 + SIGKILL) << r.out;
+    fs::path saved = dir;
+    dir = work;
+    run_result again = ixmake(command);
+    dir = saved;
+    EXPECT_EQ(again.status, 0) << again.out;
+    for (const char* ext : {".wdt", ".wix", ".fdt", ".fix"}) {
+      std::string a = read_bytes(work / (std::string("idx") + ext)), b = read_bytes(whole / (std::string("idx") + ext));
+      if (std::string(ext) == ".fdt") {
+        // The copies' time stamps are the moments they were made.
+        for (std::string* f : {&a, &b})
+          for (std::size_t at = 93; at + 4 <= f->size(); at += 88) f->replace(at, 4, 4, '\0');
+      }
+      EXPECT_TRUE(a == b) << ext << " differs";
+    }
+    for (const char* ext : {".ixj", ".twd", ".twi", ".wdk", ".wik"}) EXPECT_FALSE(fs::exists(work / (std::string("idx") + ext))) << ext;
+  }
+}
+
 TEST_F(crash, killed_at_random_moments) {
   fs::path work = dir / "work";
   corpus_gen g(1234);
