@@ -86,11 +86,31 @@ struct run_state {
   // order the words were met, and the word files on the disk stay those of
   // the last checkpoint until the layout is written (held_write).  The word
   // cache then maps a word to its row.
+  // The rows are kept in columns of 64 bytes (512 file numbers), so that
+  // room for more file numbers is a new column, with no copying.
   struct held_growth {
+    static constexpr std::size_t block = 64;
     bool active = false;
-    std::size_t stride = 0;          // bytes of a row
-    std::vector<std::uint8_t> rows;  // row r from r * stride
-    std::vector<std::string> words;  // the word of each row
+    std::vector<std::vector<std::uint8_t>> columns;  // column c: bytes c * 64 on of every row
+    std::vector<std::string> words;                  // the word of each row
+    std::uint8_t& at(std::size_t row, std::size_t byte) { return columns[byte / block][row * block + byte % block]; }
+    void add_row() {
+      for (auto& c : columns) c.resize(c.size() + block, 0);
+    }
+    // Columns for bytes 0 to bytes - 1 of every row.
+    void make_room(std::size_t bytes) {
+      while (columns.size() * block < bytes) columns.emplace_back(words.size() * block, 0);
+    }
+    // size bytes of a row (zero beyond the columns).
+    void copy_row(std::size_t row, std::uint8_t* out, std::size_t size) const {
+      for (std::size_t j = 0; j < size; j += block) {
+        std::size_t n = size - j < block ? size - j : block;
+        if (j / block < columns.size())
+          std::memcpy(out + j, &columns[j / block][row * block], n);
+        else
+          std::memset(out + j, 0, n);
+      }
+    }
     std::size_t sorted = 0;          // rows known at the last growth: these go in key order
   } held;
   std::int32_t bit_queue[bit_queue_size] = {};
@@ -271,12 +291,15 @@ bool begin_held_growth() {
     ++found;
   }
   if (found != count) return false;
-  h.rows.assign(count * static_cast<std::size_t>(size), 0);
-  if (count && s.w.sets.read_raw(word_header_size, h.rows.data(), h.rows.size()) != static_cast<long>(h.rows.size()))
+  std::vector<std::uint8_t> sets(count * static_cast<std::size_t>(size));
+  if (count && s.w.sets.read_raw(word_header_size, sets.data(), sets.size()) != static_cast<long>(sets.size()))
     return false;
   if (s.journal.mark_held_growth() != 0) return false;
   h.words = std::move(words);
-  h.stride = static_cast<std::size_t>(size);
+  h.columns.clear();
+  h.make_room(static_cast<std::size_t>(size));
+  for (std::size_t r = 0; r < count; ++r)
+    for (std::size_t j = 0; j < static_cast<std::size_t>(size); ++j) h.at(r, j) = sets[r * static_cast<std::size_t>(size) + j];
   h.active = true;
   s.positions.clear();
   for (std::size_t r = 0; r < count; ++r) {
@@ -293,14 +316,7 @@ bool begin_held_growth() {
 // Rows wide enough for file number n.
 void held_make_room(long n) {
   run_state::held_growth& h = g->held;
-  std::size_t need = static_cast<std::size_t>(n / 8) + 1;
-  if (need <= h.stride) return;
-  std::size_t stride = h.stride * 2 < need ? need : h.stride * 2;
-  std::vector<std::uint8_t> rows(h.words.size() * stride, 0);
-  for (std::size_t r = 0; r < h.words.size(); ++r)
-    std::memcpy(&rows[r * stride], &h.rows[r * h.stride], h.stride);
-  h.rows.swap(rows);
-  h.stride = stride;
+  h.make_room(static_cast<std::size_t>(n / 8) + 1);
 }
 
 // Writes the word files a held growth stands for: the rows known at the last
@@ -319,11 +335,7 @@ void write_held_growth() {
   lay.keys.reserve(count);
   for (std::uint32_t r : order) lay.keys.push_back(h.words[r]);
   lay.sorted = h.sorted;
-  const std::size_t copied = h.stride < size ? h.stride : size;
-  lay.record = [&](std::size_t i, std::uint8_t* out) {
-    std::memcpy(out, &h.rows[order[i] * h.stride], copied);
-    std::memset(out + copied, 0, size - copied);
-  };
+  lay.record = [&](std::size_t i, std::uint8_t* out) { h.copy_row(order[i], out, size); };
   flush_file_half();
   s.positions.clear();
   s.cache_complete = false;
@@ -422,7 +434,7 @@ void set_oldest_bit(long n) {
   s.bit_queue_head = (s.bit_queue_head + 1) % run_state::bit_queue_size;
   --s.bit_queue_count;
   if (s.held.active) {
-    std::uint8_t& byte = s.held.rows[static_cast<std::size_t>(pos) * s.held.stride + static_cast<std::size_t>(n / 8)];
+    std::uint8_t& byte = s.held.at(static_cast<std::size_t>(pos), static_cast<std::size_t>(n / 8));
     const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (n % 8));
     if (!(byte & mask)) {
       byte |= mask;
@@ -469,7 +481,7 @@ void add_word_fast(char* w, int len, long n, int& words) {
       // A new row; the word goes into the word index when the layout is written.
       pos = static_cast<std::int32_t>(s.held.words.size());
       s.held.words.emplace_back(w, static_cast<std::size_t>(len));
-      s.held.rows.resize(s.held.rows.size() + s.held.stride, 0);
+      s.held.add_row();
       s.commit.new_words.emplace_back(pos, std::string(w, static_cast<std::size_t>(len)));
     } else if (!s.cache_complete && index_find(e, s.w.wix) == 1) {
       // (With the whole index in the cache the lookup can only fail.)
@@ -493,7 +505,7 @@ void add_word_fast(char* w, int len, long n, int& words) {
   }
   fault_point();
   if (s.held.active)
-    __builtin_prefetch(&s.held.rows[static_cast<std::size_t>(pos) * s.held.stride + static_cast<std::size_t>(n / 8)], 1);
+    __builtin_prefetch(&s.held.at(static_cast<std::size_t>(pos), static_cast<std::size_t>(n / 8)), 1);
   else
     s.w.sets.prefetch(pos, n);
   if (s.bit_queue_count == run_state::bit_queue_size) set_oldest_bit(n);

@@ -11,6 +11,14 @@
 
 class word_cache {
  public:
+  // The n < 8 bytes at w as the low bytes of a number (a memcpy of a
+  // variable length would be a library call).
+  static std::uint64_t tail_of(const char* w, int n) {
+    std::uint64_t x = 0;
+    for (int k = n - 1; k >= 0; --k) x = (x << 8) | static_cast<unsigned char>(w[k]);
+    return x;
+  }
+
   static constexpr std::int32_t stop = -2;  // the word is a stop word
 
   static std::uint64_t hash(const char* w, int len) {
@@ -22,8 +30,7 @@ class word_cache {
       h = (h ^ x) * 0xFF51AFD7ED558CCDull;
       h ^= h >> 32;
     }
-    std::uint64_t x = 0;
-    std::memcpy(&x, w + i, static_cast<std::size_t>(len - i));
+    std::uint64_t x = tail_of(w + i, len - i);
     h = (h ^ x) * 0xC4CEB9FE1A85EC53ull;
     return h ^ (h >> 29);
   }
@@ -79,9 +86,12 @@ class word_cache {
   // The first 8 characters, kept in the slot so that most compares need
   // no second memory access.
   static std::uint64_t head_of(const char* w, int len) {
-    std::uint64_t x = 0;
-    std::memcpy(&x, w, static_cast<std::size_t>(len < 8 ? len : 8));
-    return x;
+    if (len >= 8) {
+      std::uint64_t x;
+      std::memcpy(&x, w, 8);
+      return x;
+    }
+    return tail_of(w, len);
   }
 
   struct slot {
