@@ -51,9 +51,15 @@ inline std::uint32_t le32(const std::string& s, std::size_t at) {
 }
 
 // Sets a file's modification time to a fixed moment plus `seconds`.
+// The moment is taken once per test process and put on an even second, so
+// two calls with different offsets always give different DOS stamps, however
+// long the runs between them take.
 inline void set_time(const fs::path& p, int seconds) {
-  auto base = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
-  base = std::chrono::time_point_cast<std::chrono::seconds>(base);
+  static const auto base = [] {
+    auto t = std::chrono::time_point_cast<std::chrono::seconds>(fs::file_time_type::clock::now() -
+                                                                std::chrono::hours(24 * 30));
+    return t - std::chrono::seconds(t.time_since_epoch().count() % 2);
+  }();
   fs::last_write_time(p, base + std::chrono::seconds(seconds));
 }
 
