@@ -1,6 +1,7 @@
 #include "index/build/ixmake.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -122,9 +123,10 @@ run_state* g = nullptr;
 
 // ---- output --------------------------------------------------------------
 
+// The name without its directory ("\\" counts as a separator too).
 std::string display_name(const std::string& path) {
-  dos::path_parts p = dos::split_path(path);
-  return p.name + p.ext;
+  std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 void skipping(const std::string& path, const char* why) {
@@ -638,7 +640,23 @@ void start_commit(long n, bool update, std::int32_t pos, const file_record& r, c
   c.set_positions.clear();
 }
 
-void process_file(const std::string& path, int opened = -1) {
+// A file's key: its name, ";" and its directory, in capitals (the key rule
+// of make_file_key, without its copies; the builder makes one per file).
+std::string file_key_of(const std::string& path) {
+  std::size_t slash = path.find_last_of("/\\");
+  std::size_t leaf = slash == std::string::npos ? 0 : slash + 1;
+  std::string key;
+  key.reserve(path.size() + 1);
+  auto up = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };
+  for (std::size_t i = leaf; i < path.size(); ++i) key += up(path[i]);
+  key += ';';
+  for (std::size_t i = 0; i < leaf; ++i) key += path[i] == '\\' ? '/' : up(path[i]);
+  return key;
+}
+
+// opened: a handle the caller opened on path; info: what dos::open_ordinary
+// learnt of it (spares a host call for the unchanged-file test).
+void process_file(const std::string& path, int opened = -1, const dos::file_info* info = nullptr) {
   run_state& s = *g;
   static const std::vector<std::string> own_files = {"notindex.wds", "notindex.fls", "*.WIX", "*.FIX", "*.WDT",
                                                      "*.FDT",        "*.WDK",        "*.WIK", "*.IXJ"};
@@ -652,7 +670,7 @@ void process_file(const std::string& path, int opened = -1) {
     if (h >= 0) dos::close(h);
     return skipping(path, "not found.");
   }
-  std::string key = make_file_key(path);
+  std::string key = file_key_of(path);
   if (key.size() > static_cast<std::size_t>(index_max_key)) {
     dos::close(h);
     return skipping(path, "name too long to index (more than 99 characters).");
@@ -671,7 +689,8 @@ void process_file(const std::string& path, int opened = -1) {
     }
     file_record old = decode_file_record(raw);
     dos::stamp st;
-    if (dos::file_stamp(h, st) == 0 && st.date == old.file_date && st.time == old.file_time) {
+    if ((info ? (st = info->modified, true) : dos::file_stamp(h, st) == 0) && st.date == old.file_date &&
+        st.time == old.file_time) {
       dos::close(h);
       return skipping(path, "has not changed.");
     }
@@ -771,24 +790,36 @@ void process_file(const std::string& path, int opened = -1) {
 void process_pattern(const std::string& pattern) {
   // A name without wildcards that exists as written is that one file; the
   // directory need not be searched for it.
-  dos::path_parts parts = dos::split_path(pattern);
-  std::string leaf = parts.name + parts.ext;
+  std::size_t slash = pattern.find_last_of("/\\");
+  std::size_t leaf = slash == std::string::npos ? 0 : slash + 1;
+  bool one_file = leaf < pattern.size() && pattern[leaf] != '.' &&
+                  pattern.find_first_of("*?", leaf) == std::string::npos;
   // Only an ordinary file: a device or a pipe is no file to index (and opening
-  // a pipe would wait for a writer).
-  if (!leaf.empty() && leaf[0] != '.' && leaf.find_first_of("*?") == std::string::npos &&
-      dos::resolve_path(pattern) == dos::host_separators(pattern) && dos::file_exists(pattern)) {
+  // a pipe would wait for a writer).  The common case, an ordinary file named
+  // as it is spelt on the disk, takes one check and the open.
+  if (one_file) {
+    dos::file_info info;
+    int h = dos::open_ordinary(pattern, info);
+    if (h >= 1) {
+      process_file(pattern, h, &info);
+      return;
+    }
+    if (h >= 0) dos::close(h);
+  }
+  dos::path_parts parts = dos::split_path(pattern);
+  if (one_file && dos::resolve_path(pattern) == dos::host_separators(pattern) && dos::file_exists(pattern)) {
     // (A name found only without regard to case goes through the search,
     // which shows it as the directory spells it.)
     int h = dos::open(pattern, dos::open_mode::read);
     if (h >= 1) {
-      process_file(parts.dir + leaf, h);
+      process_file(parts.dir + parts.name + parts.ext, h);
       return;
     }
     if (h >= 0) dos::close(h);
   }
   dos::find_data fd;
   if (dos::find_first(pattern, fd) != 0) return;
-  const std::string dir = dos::split_path(pattern).dir;
+  const std::string& dir = parts.dir;
   do {
     poll_break();
     if (g->interrupted) break;

@@ -1,23 +1,20 @@
 #include "index/build/namepattern.h"
 
+#include <string_view>
+
 namespace {
 
 char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-void split(const std::string& s, std::string& name, std::string& ext, bool& has_ext) {
+// Name part and extension (after the last "."), as views of s.
+void split(std::string_view s, std::string_view& name, std::string_view& ext, bool& has_ext) {
   std::size_t dot = s.rfind('.');
-  if (dot == std::string::npos) {
-    name = s;
-    ext.clear();
-    has_ext = false;
-  } else {
-    name = s.substr(0, dot);
-    ext = s.substr(dot + 1);
-    has_ext = true;
-  }
+  has_ext = dot != std::string_view::npos;
+  name = has_ext ? s.substr(0, dot) : s;
+  ext = has_ext ? s.substr(dot + 1) : std::string_view();
 }
 
-bool part_match(const std::string& pat, const std::string& name) {
+bool part_match(std::string_view pat, std::string_view name) {
   for (std::size_t i = 0; i < pat.size(); ++i) {
     if (pat[i] == '*') return true;
     if (i >= name.size()) return false;
@@ -30,7 +27,7 @@ bool part_match(const std::string& pat, const std::string& name) {
 }  // namespace
 
 bool name_pattern_match(const std::string& pattern, const std::string& name) {
-  std::string pn, pe, nn, ne;
+  std::string_view pn, pe, nn, ne;
   bool p_ext, n_ext;
   split(pattern, pn, pe, p_ext);
   split(name, nn, ne, n_ext);

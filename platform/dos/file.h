@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/dos/stamp.h"
+
 namespace dos {
 
 enum class open_mode { read = 0, write = 1, read_write = 2 };
@@ -17,6 +19,21 @@ enum class seek_from { start = 0, current = 1, end = 2 };
 // Opens an existing file.  A path that does not exist as written is looked
 // up again without regard to case, one component at a time (path.h).
 int open(const std::string& path, open_mode mode);
+
+// What open_ordinary learnt of the file.
+struct file_info {
+  stamp modified;  // as file_stamp gives it
+  long size = 0;   // as file_length gives it
+};
+
+// Opens a file for reading only when the path, exactly as written, names an
+// ordinary file: a device, a pipe or a directory is never opened, a path
+// with "\" in it is not taken, and no case fallback is tried.  Fills info
+// from the open file.  Returns the handle, or -1 (last_error 2 when the path
+// is not such a file): the caller then takes the general way.  Two host
+// calls, where a check, open() and file_stamp() one after another take five
+// or more.
+int open_ordinary(const std::string& path, file_info& info);
 
 // Creates a file, or truncates an existing one, open for reading and writing.
 int create(const std::string& path);

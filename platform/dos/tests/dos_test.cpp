@@ -444,3 +444,31 @@ TEST_F(Dos, RunCommandsAndPrograms) {
   EXPECT_EQ(called, 1);
   dos::set_cls_handler(nullptr);
 }
+
+TEST_F(Dos, OpenOrdinaryTakesOnlyAnOrdinaryFileAsWritten) {
+  write_file(p("Plain.txt"), "hello");
+  std::time_t t = std::time(nullptr) - 3600;
+  struct timespec times[2] = {{t, 0}, {t, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, p("Plain.txt").c_str(), times, 0), 0);
+  dos::file_info info;
+  int h = dos::open_ordinary(p("Plain.txt"), info);
+  ASSERT_GE(h, 3);
+  dos::stamp st;
+  ASSERT_EQ(dos::file_stamp(h, st), 0);
+  EXPECT_EQ(info.modified.date, st.date);
+  EXPECT_EQ(info.modified.time, st.time);
+  EXPECT_EQ(info.size, 5);
+  char buf[8] = {};
+  EXPECT_EQ(dos::read(h, buf, sizeof buf), 5);
+  dos::close(h);
+
+  fs::create_directories(dir / "sub");
+  ASSERT_EQ(::mkfifo(p("pipe").c_str(), 0600), 0);  // opening it would wait
+  ::symlink("nowhere", p("dangling").c_str());
+  // Each of these is for the general way (case fallback, search) to decide.
+  for (const std::string& name : {p("plain.txt"), p("missing"), p("sub"), p("pipe"), p("dangling"),
+                                  p("sub") + "\\..\\Plain.txt", std::string("/dev/null"), std::string()}) {
+    EXPECT_EQ(dos::open_ordinary(name, info), -1) << name;
+    EXPECT_EQ(dos::last_error(), dos::err_file_not_found) << name;
+  }
+}
