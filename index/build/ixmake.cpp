@@ -654,9 +654,13 @@ std::string file_key_of(const std::string& path) {
   return key;
 }
 
-// opened: a handle the caller opened on path; info: what dos::open_ordinary
-// learnt of it (spares a host call for the unchanged-file test).
-void process_file(const std::string& path, int opened = -1, const dos::file_info* info = nullptr) {
+// opened: a handle the caller opened on path.  info without a handle: the
+// file as dos::look_ordinary saw it; it is opened here only when its words
+// are needed (an unchanged file is not opened), and when it cannot be opened
+// as written nothing is done or shown and *general is set, for the caller's
+// general way to decide.
+void process_file(const std::string& path, int opened = -1, const dos::file_info* info = nullptr,
+                  bool* general = nullptr) {
   run_state& s = *g;
   static const std::vector<std::string> own_files = {"notindex.wds", "notindex.fls", "*.WIX", "*.FIX", "*.WDT",
                                                      "*.FDT",        "*.WDK",        "*.WIK", "*.IXJ"};
@@ -665,14 +669,32 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
     if (opened >= 0) dos::close(opened);
     return skipping(path, name_matches_any(own_files, shown) ? "Ixd file." : "at user request.");
   }
-  int h = opened >= 0 ? opened : dos::open(path, dos::open_mode::read);
-  if (h < 1) {
+  const bool deferred = opened < 0 && info;
+  if (deferred && !dos::readable(path)) {
+    *general = true;
+    return;
+  }
+  int h = opened >= 0 || deferred ? opened : dos::open(path, dos::open_mode::read);
+  if (h < 1 && !deferred) {
     if (h >= 0) dos::close(h);
     return skipping(path, "not found.");
   }
+  auto drop = [&h] {
+    if (h >= 0) dos::close(h);
+  };
+  auto open_now = [&]() -> bool {
+    if (h >= 0) return true;
+    dos::file_info now;
+    h = dos::open_ordinary(path, now);
+    if (h >= 1) return true;
+    if (h >= 0) dos::close(h);
+    h = -1;
+    *general = true;
+    return false;
+  };
   std::string key = file_key_of(path);
   if (key.size() > static_cast<std::size_t>(index_max_key)) {
-    dos::close(h);
+    drop();
     return skipping(path, "name too long to index (more than 99 characters).");
   }
   index_entry e;
@@ -684,16 +706,17 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
     if (pos < file_header_size || (pos - file_header_size) % file_record_size != 0 ||
         dos::read_at(s.fdt, pos, raw, file_record_size) != file_record_size) {
       std::printf("Add key failed for file [%s].\n", path.c_str());
-      dos::close(h);
+      drop();
       end_run(1);
     }
     file_record old = decode_file_record(raw);
     dos::stamp st;
     if ((info ? (st = info->modified, true) : dos::file_stamp(h, st) == 0) && st.date == old.file_date &&
         st.time == old.file_time) {
-      dos::close(h);
+      drop();
       return skipping(path, "has not changed.");
     }
+    if (!open_now()) return;
     long n = file_number_of(pos);
     file_record r;
     fault_point();
@@ -726,6 +749,7 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
     return;
   }
 
+  if (!open_now()) return;
   if (s.fh.file_count >= static_cast<std::uint32_t>(max_files)) {
     std::printf("Maximum number of files have been indexed.  Quitting... \n");
     s.interrupted = true;
@@ -796,15 +820,15 @@ void process_pattern(const std::string& pattern) {
                   pattern.find_first_of("*?", leaf) == std::string::npos;
   // Only an ordinary file: a device or a pipe is no file to index (and opening
   // a pipe would wait for a writer).  The common case, an ordinary file named
-  // as it is spelt on the disk, takes one check and the open.
+  // as it is spelt on the disk, takes one look (and the open when its words
+  // are read).
   if (one_file) {
     dos::file_info info;
-    int h = dos::open_ordinary(pattern, info);
-    if (h >= 1) {
-      process_file(pattern, h, &info);
-      return;
+    bool general = false;
+    if (dos::look_ordinary(pattern, info) == 0) {
+      process_file(pattern, -1, &info, &general);
+      if (!general) return;
     }
-    if (h >= 0) dos::close(h);
   }
   dos::path_parts parts = dos::split_path(pattern);
   if (one_file && dos::resolve_path(pattern) == dos::host_separators(pattern) && dos::file_exists(pattern)) {

@@ -143,22 +143,29 @@ int open(const std::string& path, open_mode mode) {
   return h;
 }
 
-int open_ordinary(const std::string& path, file_info& info) {
+int look_ordinary(const std::string& path, file_info& info) {
   struct stat st;
-  // The check before the open keeps devices and pipes from being opened at
-  // all (opening a pipe waits for a writer).
   if (path.empty() || path.find('\\') != std::string::npos || ::stat(path.c_str(), &st) != 0 ||
       !S_ISREG(st.st_mode)) {
     set_last_error(err_file_not_found);
     return -1;
   }
+  info.modified = stamp_from_time(st.st_mtime);
+  info.size = static_cast<long>(st.st_size);
+  return 0;
+}
+
+bool readable(const std::string& path) { return ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0; }
+
+int open_ordinary(const std::string& path, file_info& info) {
+  // The look before the open keeps devices and pipes from being opened at
+  // all (opening a pipe waits for a writer).
+  if (look_ordinary(path, info) != 0) return -1;
   int h = off_standard(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (h < 0) return fail_from_errno();
   // The status taken just before the open stands for the open file: a file
   // changed in between is one changed just after the look, which the next
   // look sees.
-  info.modified = stamp_from_time(st.st_mtime);
-  info.size = static_cast<long>(st.st_size);
   return h;
 }
 

@@ -29,11 +29,19 @@ struct file_info {
 // Opens a file for reading only when the path, exactly as written, names an
 // ordinary file: a device, a pipe or a directory is never opened, a path
 // with "\" in it is not taken, and no case fallback is tried.  Fills info
-// from the open file.  Returns the handle, or -1 (last_error 2 when the path
-// is not such a file): the caller then takes the general way.  Two host
-// calls, where a check, open() and file_stamp() one after another take five
-// or more.
+// from the look taken just before the open.  Returns the handle, or -1
+// (last_error 2 when the path is not such a file): the caller then takes the
+// general way.  Two host calls, where a check, open() and file_stamp() one
+// after another take five or more.
 int open_ordinary(const std::string& path, file_info& info);
+
+// The look open_ordinary takes, without the open: 0 and info when the path,
+// exactly as written, names an ordinary file; -1 (last_error 2) otherwise.
+int look_ordinary(const std::string& path, file_info& info);
+
+// True when the path as written could be opened for reading by this
+// process (the permission test of an open, without the open).
+bool readable(const std::string& path);
 
 // Creates a file, or truncates an existing one, open for reading and writing.
 int create(const std::string& path);

@@ -492,6 +492,30 @@ TEST_F(ixmake_run_test, devices_pipes_and_directories_are_no_files) {
             "\nIndexing complete.\n5 bytes in 1 files processed in 0 seconds.\n");
 }
 
+// An indexed, unchanged file the run may not read is "not found", as a new
+// one is; a name spelt in another case is found through its directory and
+// shown as the directory spells it.
+TEST_F(ixmake_run_test, unreadable_and_differently_spelt_names) {
+  file("a.txt", "alpha");
+  file("b.txt", "beta");
+  ASSERT_EQ(ixmake("idx a.txt b.txt").status, 0);
+  std::string runner;
+  if (::geteuid() == 0) {
+    if (std::system("setpriv --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no setpriv to drop root";
+    runner = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    fs::permissions(dir, fs::perms::all);
+    for (const auto& e : fs::directory_iterator(dir)) ASSERT_EQ(::chown(e.path().c_str(), 65534, 65534), 0);
+  }
+  fs::permissions(dir / "b.txt", fs::perms::none);
+  run_result r = ixmake("idx b.txt A.TXT", runner);
+  fs::permissions(dir / "b.txt", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "Skipping: [b.txt       ] not found.\n"
+            "Skipping: [a.txt       ] has not changed.\n"
+            "\nIndexing complete.\n0 bytes in 0 files processed in 0 seconds.\n");
+}
+
 }  // namespace
 
 namespace {

@@ -470,5 +470,13 @@ TEST_F(Dos, OpenOrdinaryTakesOnlyAnOrdinaryFileAsWritten) {
                                   p("sub") + "\\..\\Plain.txt", std::string("/dev/null"), std::string()}) {
     EXPECT_EQ(dos::open_ordinary(name, info), -1) << name;
     EXPECT_EQ(dos::last_error(), dos::err_file_not_found) << name;
+    EXPECT_EQ(dos::look_ordinary(name, info), -1) << name;
   }
+  dos::file_info looked;
+  ASSERT_EQ(dos::look_ordinary(p("Plain.txt"), looked), 0);
+  EXPECT_EQ(looked.modified.date, st.date);
+  EXPECT_EQ(looked.modified.time, st.time);
+  EXPECT_EQ(looked.size, 5);
+  EXPECT_TRUE(dos::readable(p("Plain.txt")));
+  EXPECT_FALSE(dos::readable(p("plain.txt")));
 }
