@@ -65,6 +65,15 @@ inline void set_time(const fs::path& p, int seconds) {
 
 inline bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
+// Tests that must run as an ordinary user drop root with setpriv; that user
+// has to be able to reach the scratch directory and the program, which a
+// checkout under a private home directory does not allow.
+inline bool nobody_can_reach(const fs::path& dir) {
+  std::string cmd = "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c 'test -x \"" + ixmake_bin() +
+                    "\" && cd \"" + dir.string() + "\"' > /dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
 struct run_result {
   int status = -1;      // exit status, or 128 + signal
   std::string out;      // standard output and error

@@ -504,6 +504,7 @@ TEST_F(ixmake_run_test, unreadable_and_differently_spelt_names) {
     if (std::system("setpriv --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no setpriv to drop root";
     runner = "setpriv --reuid=65534 --regid=65534 --clear-groups";
     fs::permissions(dir, fs::perms::all);
+    if (!nobody_can_reach(dir)) GTEST_SKIP() << "an ordinary user cannot reach " << dir;
     for (const auto& e : fs::directory_iterator(dir)) ASSERT_EQ(::chown(e.path().c_str(), 65534, 65534), 0);
   }
   fs::permissions(dir / "b.txt", fs::perms::none);
@@ -533,6 +534,7 @@ TEST_F(ixmake_run_test, database_that_cannot_be_opened_is_left_alone) {
     if (std::system("setpriv --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no setpriv to drop root";
     runner = "setpriv --reuid=65534 --regid=65534 --clear-groups";
     fs::permissions(dir, fs::perms::all);
+    if (!nobody_can_reach(dir)) GTEST_SKIP() << "an ordinary user cannot reach " << dir;
   }
   const char* names[] = {"idx.wdt", "idx.wix", "idx.fdt", "idx.fix", "a.txt", "b.txt", "notindex.wds"};
   for (const char* locked : {"idx.wdt", "idx.fdt"}) {
