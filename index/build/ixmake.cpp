@@ -888,41 +888,53 @@ void load_exclusions() {
   std::exit(1);
 }
 
+// Opens a data file of the database for reading and writing.  When it cannot
+// be opened it is created with the given header, unless it exists: then it is
+// the user's database (read-only, no permission) and is never created over.
+// created_bits tell the journal which files this run makes.  True when the
+// file was created.
+bool open_data_file(const std::string& path, unsigned created_bits, const std::uint8_t* header, long size, int& h) {
+  run_state& s = *g;
+  h = dos::open(path, dos::open_mode::read_write);
+  if (h >= 1) return false;
+  if (h >= 0) dos::close(h);
+  if (dos::file_exists(path)) cannot_open();
+  s.created |= created_bits;
+  if (s.journal.mark_creating(s.created) != 0) cannot_open();
+  h = dos::create(path);
+  if (h < 1) cannot_open();
+  if (dos::write_at(h, 0, header, static_cast<std::size_t>(size)) != size) cannot_open();
+  return true;
+}
+
+[[noreturn]] void damaged(const char* what) {
+  std::printf("Could not open index [%s]: the %s is damaged.\n", g->name.c_str(), what);
+  std::exit(1);
+}
+
+void read_data_header(int h, std::uint8_t* b, long size, const char* what) {
+  if (dos::read_at(h, 0, b, static_cast<std::size_t>(size)) != size) damaged(what);
+}
+
 void open_word_half() {
   run_state& s = *g;
   word_half& w = s.w;
   const std::string wdt = db_file(s.name, ".wdt"), wix = db_file(s.name, ".wix");
   w.name = s.name;
   w.fast = !dos::plain_io();
-  w.wdt = dos::open(wdt, dos::open_mode::read_write);
-  if (w.wdt < 1) {
-    if (w.wdt >= 0) dos::close(w.wdt);
-    // A file that exists but cannot be opened (read-only, no permission) is
-    // the user's database: never created over.
-    if (dos::file_exists(wdt)) cannot_open();
-    s.created |= 1 | 2;
-    if (s.journal.mark_creating(s.created) != 0) cannot_open();
-    w.header = new_word_header(s.have_capacity ? s.capacity_request : -1, s.word_chars);
-    w.wdt = dos::create(wdt);
-    if (w.wdt < 1) cannot_open();
-    std::uint8_t b[word_header_size];
-    encode_word_header(w.header, b);
-    if (dos::write_at(w.wdt, 0, b, word_header_size) != word_header_size) cannot_open();
+  std::uint8_t b[word_header_size];
+  const word_data_header fresh = new_word_header(s.have_capacity ? s.capacity_request : -1, s.word_chars);
+  encode_word_header(fresh, b);
+  if (open_data_file(wdt, 1 | 2, b, word_header_size, w.wdt)) {
+    w.header = fresh;
     index_create(wix.c_str(), w.wix);
   } else {
-    std::uint8_t b[word_header_size];
-    if (dos::read_at(w.wdt, 0, b, word_header_size) != word_header_size) {
-      std::printf("Could not open index [%s]: the word data file is damaged.\n", s.name.c_str());
-      std::exit(1);
-    }
+    read_data_header(w.wdt, b, word_header_size, "word data file");
     w.header = decode_word_header(b);
     // Plain sets lie back to back after the header.
     const bool torn = !(w.header.flags & flag_packed) && w.header.set_size != 0 &&
                       (dos::file_length(w.wdt) - word_header_size) % w.header.set_size != 0;
-    if (w.header.set_size == 0 || w.header.file_capacity != 8L * w.header.set_size || torn) {
-      std::printf("Could not open index [%s]: the word data file is damaged.\n", s.name.c_str());
-      std::exit(1);
-    }
+    if (w.header.set_size == 0 || w.header.file_capacity != 8L * w.header.set_size || torn) damaged("word data file");
     index_open(wix.c_str(), w.wix, index_access::read_write);
   }
   w.wix_open = true;
@@ -933,25 +945,13 @@ void open_word_half() {
 void open_file_half() {
   run_state& s = *g;
   const std::string fdt = db_file(s.name, ".fdt"), fix = db_file(s.name, ".fix");
-  s.fdt = dos::open(fdt, dos::open_mode::read_write);
-  if (s.fdt < 1) {
-    if (s.fdt >= 0) dos::close(s.fdt);
-    if (dos::file_exists(fdt)) cannot_open();
-    s.created |= 4 | 8;
-    if (s.journal.mark_creating(s.created) != 0) cannot_open();
+  std::uint8_t b[file_header_size];
+  encode_file_header(file_data_header{}, b);
+  if (open_data_file(fdt, 4 | 8, b, file_header_size, s.fdt)) {
     s.fh = file_data_header{};
-    s.fdt = dos::create(fdt);
-    if (s.fdt < 1) cannot_open();
-    std::uint8_t b[file_header_size];
-    encode_file_header(s.fh, b);
-    if (dos::write_at(s.fdt, 0, b, file_header_size) != file_header_size) cannot_open();
     index_create(fix.c_str(), s.fix);
   } else {
-    std::uint8_t b[file_header_size];
-    if (dos::read_at(s.fdt, 0, b, file_header_size) != file_header_size) {
-      std::printf("Could not open index [%s]: the file data file is damaged.\n", s.name.c_str());
-      std::exit(1);
-    }
+    read_data_header(s.fdt, b, file_header_size, "file data file");
     s.fh = decode_file_header(b);
     s.fh.file_count &= 0xFFFF;
     // The records on the disk give the next file number, whatever the header
