@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "index/build/namepattern.h"
+#include "index/maker/namepattern.h"
 #include "index/db/database.h"
 #include "platform/dos/error.h"
 #include "platform/dos/file.h"

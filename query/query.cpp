@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "index/build/stopwords.h"
+#include "index/maker/stopwords.h"
 #include "index/db/database.h"
 #include "platform/dos/path.h"
 #include "query/ixseek.h"

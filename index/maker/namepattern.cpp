@@ -1,4 +1,4 @@
-#include "index/build/namepattern.h"
+#include "index/maker/namepattern.h"
 
 #include <string_view>
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
-#include "index/build/namepattern.h"
+#include "index/maker/namepattern.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "index/build/ixmake.h"
+#include "index/maker/ixmake.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,14 +13,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "index/build/faults.h"
-#include "index/build/journal.h"
-#include "index/build/wordcache.h"
-#include "index/build/namepattern.h"
-#include "index/build/rebuild.h"
-#include "index/build/stopwords.h"
-#include "index/build/wordhalf.h"
-#include "index/build/wordscan.h"
+#include "index/maker/faults.h"
+#include "index/maker/journal.h"
+#include "index/maker/wordcache.h"
+#include "index/maker/namepattern.h"
+#include "index/maker/rebuild.h"
+#include "index/maker/stopwords.h"
+#include "index/maker/wordhalf.h"
+#include "index/maker/wordscan.h"
 #include "index/db/database.h"
 #include "platform/dos/commit.h"
 #include "platform/dos/file.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "index/build/wordhalf.h"
+#include "index/maker/wordhalf.h"
 
 enum class rebuild_kind { grow, compress, decompress };
 

@@ -1,4 +1,4 @@
-#include "index/build/wordsets.h"
+#include "index/maker/wordsets.h"
 
 #include <cstdlib>
 #include <cstring>

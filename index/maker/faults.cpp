@@ -1,4 +1,4 @@
-#include "index/build/faults.h"
+#include "index/maker/faults.h"
 
 #include <csignal>
 #include <initializer_list>

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "index/build/stopwords.h"
-#include "index/build/wordscan.h"
+#include "index/maker/stopwords.h"
+#include "index/maker/wordscan.h"
 #include "index/db/database.h"
 #include "platform/dos/file.h"
 #include "platform/dos/path.h"

@@ -1,6 +1,6 @@
 // A reader of ixmake's progress lines that goes away early must not stop the
 // indexing half way: the run finishes and every file is in the database.
-#include "index/build/tests/harness.h"
+#include "index/maker/tests/harness.h"
 
 #include <sys/wait.h>
 

@@ -1,4 +1,4 @@
-#include "index/build/stopwords.h"
+#include "index/maker/stopwords.h"
 
 #include <cstring>
 #include <new>

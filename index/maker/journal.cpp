@@ -1,4 +1,4 @@
-#include "index/build/journal.h"
+#include "index/maker/journal.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "index/build/wordsets.h"
+#include "index/maker/wordsets.h"
 #include "index/db/database.h"
 #include "recfile/recfile.h"
 

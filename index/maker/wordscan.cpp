@@ -1,4 +1,4 @@
-#include "index/build/wordscan.h"
+#include "index/maker/wordscan.h"
 
 #include <new>
 

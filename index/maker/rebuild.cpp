@@ -1,6 +1,6 @@
-#include "index/build/rebuild.h"
+#include "index/maker/rebuild.h"
 
-#include "index/build/faults.h"
+#include "index/maker/faults.h"
 
 #include <cstring>
 #include <vector>

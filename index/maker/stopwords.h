@@ -9,7 +9,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "index/build/wordscan.h"
+#include "index/maker/wordscan.h"
 
 constexpr const char* stop_word_file = "notindex.wds";
 
