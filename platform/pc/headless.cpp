@@ -92,7 +92,10 @@ constexpr unsigned raw_mods = 0xFF;
 bool parse_key_script(const std::string& text, std::vector<ScriptEvent>* out, std::string* error) {
   std::vector<std::string> toks;
   if (!tokenize(text, &toks, error)) return false;
-  ScriptEvent* group = nullptr;
+  // The open group is held by its index: out grows while the group is open,
+  // and a pointer into it would dangle.
+  std::optional<std::size_t> group;
+  auto open_group = [&]() -> ScriptEvent& { return (*out)[*group]; };
   for (std::size_t i = 0; i < toks.size(); ++i) {
     const std::string& t = toks[i];
     auto bad = [&](const std::string& why) {
@@ -101,7 +104,7 @@ bool parse_key_script(const std::string& text, std::vector<ScriptEvent>* out, st
     };
     auto add_key = [&](const KeyPress& k) {
       if (group) {
-        group->keys.push_back(k);
+        open_group().keys.push_back(k);
       } else {
         ScriptEvent e;
         e.kind = ScriptEvent::key;
@@ -116,12 +119,12 @@ bool parse_key_script(const std::string& text, std::vector<ScriptEvent>* out, st
       e.kind = ScriptEvent::group;
       e.text = t;
       out->push_back(e);
-      group = &out->back();
+      group = out->size() - 1;
       continue;
     }
     if (t == "}") {
       if (!group) return bad("'}' without '{'");
-      group = nullptr;
+      group.reset();
       continue;
     }
     if (t[0] == '"') {
@@ -132,7 +135,7 @@ bool parse_key_script(const std::string& text, std::vector<ScriptEvent>* out, st
       }
       continue;
     }
-    if (group && (t == "wait" || t.rfind("dump", 0) == 0 || t == "resize" ||
+    if (group && (t == "wait" || t.rfind("dump", 0) == 0 || t == "resize" || toggle_flag(t) ||
                   t[0] == '+' || (t[0] == '-' && t.size() > 1 && modifier_flag(t.substr(1))))) {
       return bad("only keys may stand inside { }");
     }
@@ -180,7 +183,7 @@ bool parse_key_script(const std::string& text, std::vector<ScriptEvent>* out, st
         KeyPress kp;
         kp.sc = 0xFF;
         kp.mods = unsigned(w);
-        group->keys.push_back(kp);
+        open_group().keys.push_back(kp);
       } else {
         ScriptEvent e;
         e.kind = ScriptEvent::raw;

@@ -86,7 +86,8 @@ TEST(KeyScript, Notation) {
   EXPECT_EQ(ev[15].word, 0x2C1A);
   EXPECT_EQ(ev[16].n, 43);
   EXPECT_EQ(std::uint8_t(ev[17].keys[0].ch), 0x82);
-  for (const char* bad : {"Hyper+Q", "\"open", "{ Up", "}", "wait", "wait x", "{ dump }", "key:0x1FFFF"}) {
+  for (const char* bad : {"Hyper+Q", "\"open", "{ Up", "}", "wait", "wait x", "{ dump }", "key:0x1FFFF",
+                          "{ CapsLock a } x y"}) {
     std::vector<pc::ScriptEvent> e;
     EXPECT_FALSE(pc::parse_key_script(bad, &e, &err)) << bad;
     EXPECT_FALSE(err.empty());
