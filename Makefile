@@ -4,6 +4,8 @@
 BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX  ?= /usr/local
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 60
 
 .PHONY: all deps build demo check install fuzz bench clean
 
@@ -25,14 +27,16 @@ check: build
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# libFuzzer targets, built with clang in a tree of their own.
+# libFuzzer targets, built with clang in a tree of their own where every
+# library is instrumented; each target then runs FUZZ_SECONDS seconds.
 fuzz:
 	@CORVEL_EXTRA_PKGS="clang libclang-rt-14-dev" ./scripts/deps.sh
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCORVEL_FUZZ=ON -DCORVEL_TESTS=OFF
-	cmake --build build-fuzz -j $(JOBS)
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCORVEL_FUZZ=ON -DCORVEL_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) --target corvel_fuzzers -j $(JOBS)
+	./scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
 
 bench: build
 	@./bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) build-fuzz
+	rm -rf $(BUILD) $(FUZZ_BUILD)

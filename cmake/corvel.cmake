@@ -1,5 +1,17 @@
 # Shared helpers for the subsystem CMakeLists files.
 
+# A fuzz build (-DCORVEL_FUZZ=ON, clang) compiles every target with the
+# fuzzer's coverage and ASan/UBSan, so a fuzz target sees and checks the code
+# of each library it links, not only its own file.  Included from the top
+# CMakeLists before the subsystems, so these options reach every directory.
+# `make fuzz` builds only the fuzz targets (target corvel_fuzzers).
+if(CORVEL_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined
+                      -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  add_custom_target(corvel_fuzzers)
+endif()
+
 # corvel_tests(<name> <libs...>)
 #   Builds every tests/*.cpp of the calling directory into one GoogleTest
 #   executable <name>_tests and registers its tests with CTest.  Tests find
@@ -28,15 +40,22 @@ endfunction()
 
 # corvel_program(<name> <main source> <libs...>)
 #   A deliverable program, built into bin/ and installed.
+#   In a fuzz build the program is still a target (others may depend on
+#   it) but is left out of the default build and of install.
 function(corvel_program name main)
-  add_executable(${name} ${main})
+  if(CORVEL_FUZZ)
+    add_executable(${name} EXCLUDE_FROM_ALL ${main})
+  else()
+    add_executable(${name} ${main})
+    install(TARGETS ${name} RUNTIME DESTINATION bin)
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARGN})
-  install(TARGETS ${name} RUNTIME DESTINATION bin)
 endfunction()
 
 # corvel_fuzzer(<name> <source> <libs...>)
-#   A libFuzzer target, built only with -DCORVEL_FUZZ=ON and clang.
+#   A libFuzzer target, built only with -DCORVEL_FUZZ=ON and clang, into
+#   fuzz/ of the build tree; part of the target corvel_fuzzers.
 function(corvel_fuzzer name src)
   if(NOT CORVEL_FUZZ)
     return()
@@ -45,9 +64,9 @@ function(corvel_fuzzer name src)
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${ARGN})
+  add_dependencies(corvel_fuzzers ${name})
 endfunction()
 
 # corvel_library(<name> <libs...>)

@@ -1,0 +1,61 @@
+#!/bin/sh
+# Runs every fuzz target of a fuzz build for a while and prints, per target,
+# the executions and the coverage libFuzzer reached.
+#   scripts/fuzz.sh BUILD_DIR SECONDS JOBS
+# Each target keeps its corpus in BUILD_DIR/fuzz-corpus/<target>, so a second
+# run goes on from the first; a crash leaves its input in BUILD_DIR/fuzz-crashes
+# and the script ends with status 1.
+set -u
+build=${1:-build-fuzz}
+seconds=${2:-60}
+jobs=${3:-2}
+bin="$build/fuzz"
+logs="$build/fuzz-logs"
+if [ ! -d "$bin" ] || [ -z "$(ls "$bin" 2>/dev/null)" ]; then
+  echo "fuzz.sh: no fuzz targets in $bin" >&2
+  exit 1
+fi
+mkdir -p "$logs" "$build/fuzz-crashes"
+
+run_one() {
+  name=$(basename "$1")
+  corpus="$build/fuzz-corpus/$name"
+  mkdir -p "$corpus"
+  "$1" "$corpus" -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix="$build/fuzz-crashes/$name-" >"$logs/$name.log" 2>&1
+  echo $? >"$logs/$name.rc"
+}
+
+# One target per job slot; the targets are independent.
+running=0
+for f in "$bin"/*; do
+  [ -x "$f" ] || continue
+  run_one "$f" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait
+    running=0
+  fi
+done
+wait
+
+status=0
+printf '%-22s %12s %8s %8s %s\n' target executions cov ft result
+for f in "$bin"/*; do
+  [ -x "$f" ] || continue
+  name=$(basename "$f")
+  log="$logs/$name.log"
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  # The last status line ("#N DONE cov: C ft: F ...", or the last pulse).
+  line=$(grep -E '^#[0-9]+' "$log" | tail -n 1)
+  cov=$(echo "$line" | sed -n 's/.* cov: \([0-9]*\).*/\1/p')
+  ft=$(echo "$line" | sed -n 's/.* ft: \([0-9]*\).*/\1/p')
+  rc=$(cat "$logs/$name.rc")
+  result=ok
+  if [ "$rc" != 0 ]; then
+    result="FAILED (status $rc, see $log)"
+    status=1
+  fi
+  printf '%-22s %12s %8s %8s %s\n' "$name" "${execs:-?}" "${cov:-?}" "${ft:-?}" "$result"
+done
+exit $status
