@@ -43,6 +43,13 @@ std::optional<KittyReport> parse_kitty(std::string_view s, bool* incomplete) {
   KittyReport r;
   r.length = i + 1;
   long number = fields[0][0] < 0 ? 1 : fields[0][0];
+  // xterm's modifyOtherKeys form CSI 27 ; modifiers ; code ~ is the same
+  // key report as CSI code ; modifiers u (Ctrl+I as 27;5;105).
+  bool other_keys = final == '~' && number == 27 && fields.size() == 3 && fields[2][0] > 0;
+  if (other_keys) {
+    number = fields[2][0];
+    final = 'u';
+  }
   long mods = fields.size() > 1 && fields[1][0] > 0 ? fields[1][0] - 1 : 0;
   long event = fields.size() > 1 && fields[1].size() > 1 && fields[1][1] > 0 ? fields[1][1] : 1;
   r.release = event == 3;
@@ -137,7 +144,7 @@ std::optional<KittyReport> parse_kitty(std::string_view s, bool* incomplete) {
     k->mods = m;
     // The text the key typed (third field), when the terminal reports it:
     // it already has Shift, Caps Lock and the keyboard layout applied.
-    if (final == 'u' && k->ch && !(m & (mod_ctrl | mod_alt)) && fields.size() > 2 &&
+    if (final == 'u' && !other_keys && k->ch && !(m & (mod_ctrl | mod_alt)) && fields.size() > 2 &&
         fields[2][0] > 0) {
       long t = fields[2][0];
       int b = t < 0x80 ? int(t) : cp437_from_unicode(char32_t(t));
