@@ -241,6 +241,7 @@ std::uint32_t Headless::ticks() {
 }
 
 void Headless::refresh_flags() {
+  adopt_lock_flags(*mem(0x40, bda_shift_flags), shown_flags_, toggles_);
   std::uint8_t f = std::uint8_t(toggles_ | held_);
   if (clock_ < hold_until_) {
     if (key_mods_ & mod_shift) f |= flag_lshift;
@@ -248,6 +249,7 @@ void Headless::refresh_flags() {
     if (key_mods_ & mod_alt) f |= flag_alt;
   }
   set_shift_flags(f);
+  shown_flags_ = f;
 }
 
 void Headless::deliver(const KeyPress& kp) {

@@ -80,6 +80,7 @@ class Headless : public FrontEnd {
   bool polled_ = false;
   std::uint8_t held_ = 0;      // modifiers held by press events
   std::uint8_t toggles_ = 0;   // Scroll, Num, Caps, Insert
+  std::uint8_t shown_flags_ = 0;  // the flags last put at 0040:0017
   std::uint8_t key_mods_ = 0;  // modifiers of the last key, for the hold
   std::uint32_t hold_until_ = 0;
   int hold_ticks_;

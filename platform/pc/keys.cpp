@@ -143,6 +143,12 @@ std::optional<std::uint16_t> key_word(const KeyPress& kp) {
   return s->w[col];
 }
 
+void adopt_lock_flags(std::uint8_t in_memory, std::uint8_t shown, std::uint8_t& toggles) {
+  constexpr std::uint8_t locks = flag_scroll | flag_num | flag_caps | flag_insert;
+  if ((in_memory & locks) != (shown & locks))
+    toggles = std::uint8_t((toggles & ~locks) | (in_memory & locks));
+}
+
 std::optional<KeyPress> parse_key_name(std::string_view name) {
   KeyPress k;
   while (true) {

@@ -75,4 +75,11 @@ std::string key_word_name(std::uint16_t word);
 // none); shifted tells whether Shift is needed for it.
 std::uint8_t char_scan(char c, bool* shifted = nullptr);
 
+// A program may change the lock flags itself by writing the shift-flag byte
+// (the notes switch Scroll Lock off when they leave scroll mode).  When the
+// byte at 0040:0017 (in_memory) no longer shows the lock flags a front end
+// last put there (shown), the program's change goes into the front end's
+// toggles, so that the next refresh of the flags keeps it.
+void adopt_lock_flags(std::uint8_t in_memory, std::uint8_t shown, std::uint8_t& toggles);
+
 }  // namespace pc
