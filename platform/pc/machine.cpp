@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/pc/ems.h"
 #include "platform/pc/frontend.h"
 #include "platform/pc/pc.h"
 
@@ -186,6 +187,7 @@ void init_if_needed() {
   put16(bda + bda_kbd_head, bda_kbd_buffer);
   put16(bda + bda_kbd_tail, bda_kbd_buffer);
   set_mode(v.adapter == Adapter::mda ? 7 : 3);
+  ems_install();
 }
 
 void sync() {
@@ -205,6 +207,8 @@ void reset(Adapter a, int host) {
   std::memset(memory, 0, sizeof memory);
   v = Video{};
   std::memset(kbd_mods, mods_unknown, sizeof kbd_mods);
+  ems_reset();
+  dos_memory_reset();
   v.adapter = a;
   v.host_rows = std::clamp(host, 1, 200);
   init_if_needed();
