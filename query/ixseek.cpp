@@ -56,6 +56,39 @@ void recolour_row(long list_pos, std::uint8_t attr) {
   set_attr_run(1 + static_cast<int>(row), 0, std::min(ix.columns, 80), attr);
 }
 
+// The screen's rows come from the text mode, which takes the terminal's
+// rows (24 to 50); the list fills all but the query line, the status line
+// and the two prompt lines.
+int laid_out_for = 0;
+
+void lay_out() {
+  laid_out_for = pc::host_rows();
+  ix.rows = std::max(6, pc::bda_u8(pc::bda_rows_minus_1) + 1);
+  ix.columns = pc::bda_u16(pc::bda_columns);
+  ix.list_rows = ix.rows - 4;
+  ix.status_row = ix.rows - 3;
+}
+
+void bring_cursor_into_view() {
+  if (ix.top < 0 || ix.selected <= ix.list_rows) ix.top = 0;
+  else ix.top = std::min(ix.top, ix.selected - ix.list_rows);
+  if (ix.cursor < ix.top) ix.top = ix.cursor;
+  else if (ix.cursor >= ix.top + ix.list_rows) ix.top = ix.cursor - ix.list_rows + 1;
+}
+
+// After a resize of the terminal, at the next key: the text mode is set
+// again for the new rows and the screen drawn for them, the cursor on the
+// same file.
+void relayout_if_resized() {
+  if (pc::host_rows() == laid_out_for) return;
+  enter_text_mode();
+  set_cursor_shape(ix_cursor_hidden);
+  lay_out();
+  bring_cursor_into_view();
+  show_query_line();
+  redraw_all();
+}
+
 void end_screen() {
   release_file_list();
   release_query_state();
@@ -81,6 +114,9 @@ int main_loop() {
     long old_cursor = ix.cursor;
     long old_top = ix.top;
     int key = key_get();
+    relayout_if_resized();
+    old_cursor = ix.cursor;
+    old_top = ix.top;
     switch (key) {
       case 'x':
       case 'X':
@@ -169,10 +205,7 @@ int main_loop() {
       clamped = true;
     }
     if (clamped && from_viewer) error_beep();
-    if (ix.top < 0 || ix.selected <= ix.list_rows) ix.top = 0;
-    else ix.top = std::min(ix.top, ix.selected - ix.list_rows);
-    if (ix.cursor < ix.top) ix.top = ix.cursor;
-    else if (ix.cursor >= ix.top + ix.list_rows) ix.top = ix.cursor - ix.list_rows + 1;
+    bring_cursor_into_view();
 
     if (from_viewer) {
       // The viewer is opened again at once on the new file.
@@ -214,17 +247,15 @@ int ixseek_main(int argc, char** argv) {
     return 1;
   }
 
-  // Take over the screen.
+  // Take over the screen.  Ctrl-Z means nothing here: it stops ixseek.
+  pc::set_ctrl_z_stops(true);
   pc::Session session;
   screen_init_ixseek(params, ixseek_own_error_text);
   save_video_state();
   enter_text_mode();
   screen_state.direct_video = params.video_method == 2 ? 0 : 1;
   set_cursor_shape(ix_cursor_hidden);
-  ix.rows = std::max(6, pc::bda_u8(pc::bda_rows_minus_1) + 1);
-  ix.columns = pc::bda_u16(pc::bda_columns);
-  ix.list_rows = ix.rows - 4;
-  ix.status_row = ix.rows - 3;
+  lay_out();
 
   reset_dates();
   show_banner();

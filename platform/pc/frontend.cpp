@@ -186,6 +186,12 @@ std::string key_word_bytes(std::uint16_t word) {
   return "";
 }
 
+namespace {
+bool g_ctrl_z_stops = false;
+}
+void set_ctrl_z_stops(bool on) { g_ctrl_z_stops = on; }
+bool ctrl_z_stops() { return g_ctrl_z_stops; }
+
 void suspend() {
   if (g_fe) g_fe->suspend();
 }

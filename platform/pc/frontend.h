@@ -61,6 +61,13 @@ InputSink input_sink();
 // The bytes an xterm sends for a PC key word ("" when none).
 std::string key_word_bytes(std::uint16_t word);
 
+// For programs in which Ctrl-Z means nothing: in a terminal it then stops
+// the program, as in a shell (the terminal is given back, and taken again
+// and redrawn when the program is continued).  Off by default, where Ctrl-Z
+// is a key.
+void set_ctrl_z_stops(bool on);
+bool ctrl_z_stops();
+
 // Exit status a headless program ends with when its key script runs out
 // while the program waits for a key.
 constexpr int headless_script_end_status = 3;

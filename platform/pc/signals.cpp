@@ -1,4 +1,6 @@
-// Putting the terminal back on every way out, and noticing resizes.
+// Putting the terminal back on every way out, job control, and noticing
+// resizes.
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -14,13 +16,16 @@ int g_restore_fd = -1;
 char g_restore[1024];
 std::size_t g_restore_len = 0;
 volatile std::sig_atomic_t g_winch = 0;
+volatile std::sig_atomic_t g_continued = 0;
 bool g_installed = false;
+bool g_tstp_ours = false;
 
 void restore_now() {
   if (g_restore_fd >= 0 && g_restore_len > 0) {
     std::size_t off = 0;
     while (off < g_restore_len) {
       ssize_t n = ::write(g_restore_fd, g_restore + off, g_restore_len - off);
+      if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       off += std::size_t(n);
     }
@@ -34,7 +39,43 @@ void on_fatal(int sig) {
   std::raise(sig);
 }
 
+void set_handler(int sig, void (*fn)(int), int flags) {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = fn;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags;
+  sigaction(sig, &sa, nullptr);
+}
+
+// Stop: give the terminal back, stop by the default action, and on SIGCONT
+// carry on here; the front end takes the terminal again at its next look
+// (take_continued).
+void on_tstp(int) {
+  int saved = errno;
+  if (g_restore_fd >= 0 && g_restore_len > 0) {
+    restore_now();
+    restore_terminal_modes();
+  }
+  set_handler(SIGTSTP, SIG_DFL, 0);
+  sigset_t s;
+  sigemptyset(&s);
+  sigaddset(&s, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &s, nullptr);
+  ::kill(::getpid(), SIGTSTP);
+  set_handler(SIGTSTP, on_tstp, SA_RESTART);
+  g_continued = 1;
+  errno = saved;
+}
+
+void on_cont(int) { g_continued = 1; }
 void on_winch(int) { g_winch = 1; }
+
+bool is_default(int sig) {
+  struct sigaction old;
+  if (sigaction(sig, nullptr, &old) != 0) return false;
+  return !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL;
+}
 }  // namespace
 
 void set_signal_restore(int fd, const std::string& bytes) {
@@ -49,27 +90,45 @@ bool take_winch() {
   return true;
 }
 
+bool take_continued() {
+  if (!g_continued) return false;
+  g_continued = 0;
+  return true;
+}
+
+void stop_process() {
+  // As the terminal's Ctrl-Z does: the whole process group stops.
+  if (g_tstp_ours) ::kill(0, SIGTSTP);
+}
+
 void install_signal_handlers() {
   if (g_installed) return;
   g_installed = true;
-  const int sigs[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-  for (int s : sigs) {
-    struct sigaction old;
-    sigaction(s, nullptr, &old);
-    // Leave a handler the program installed itself (Ctrl-Break) alone.
-    if (old.sa_handler != SIG_DFL) continue;
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = on_fatal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(s, &sa, nullptr);
+  // Every signal whose default action ends the process.
+  const int sigs[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGSEGV, SIGBUS,  SIGFPE,
+                      SIGILL,  SIGABRT, SIGTRAP, SIGSYS,    SIGXCPU, SIGXFSZ, SIGUSR1,
+                      SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGIO,
+#ifdef SIGPWR
+                      SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+                      SIGSTKFLT,
+#endif
+  };
+  // Leave a handler the program installed itself (Ctrl-Break), and a signal
+  // it was started with ignored, alone.
+  for (int s : sigs)
+    if (is_default(s)) set_handler(s, on_fatal, 0);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+    if (is_default(s)) set_handler(s, on_fatal, 0);
+  // A shell without job control starts us with SIGTSTP ignored: then we do
+  // not stop either.
+  if (is_default(SIGTSTP)) {
+    g_tstp_ours = true;
+    set_handler(SIGTSTP, on_tstp, SA_RESTART);
   }
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = on_winch;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(SIGWINCH, &sa, nullptr);
+  set_handler(SIGCONT, on_cont, SA_RESTART);
+  set_handler(SIGWINCH, on_winch, SA_RESTART);
 }
 
 }  // namespace pc

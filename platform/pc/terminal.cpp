@@ -137,8 +137,7 @@ class Terminal : public FrontEnd {
   void activate() {
     if (active_ || fd_ < 0) return;
     active_ = true;
-    raw_mode();
-    write_all(smcup_ + smkx_ + sgr0_ + clear_);
+    take_screen();
     if (want_kitty_ && !kitty_checked_) {
       kitty_checked_ = true;
       detect_kitty();
@@ -149,8 +148,55 @@ class Terminal : public FrontEnd {
     if (kitty_) restore = "\x1b[<u" + restore;
     restore_ = restore;
     set_signal_restore(fd_, restore_);
+  }
+
+  // Raw modes, the alternate screen and the keypad; the screen is drawn
+  // whole at the next frame.
+  void take_screen() {
+    raw_mode();
+    write_all(smcup_ + smkx_ + sgr0_ + clear_);
     full_redraw_ = true;
     shown_visible_ = shown_shape_ = shown_crow_ = shown_ccol_ = -1;
+    small_shown_ = false;
+  }
+
+  // Continued after a stop (Ctrl-Z, SIGTSTP, SIGSTOP): the shell had the
+  // terminal meanwhile, so its modes and screen are taken again, and its
+  // size is read afresh.
+  void check_continued() {
+    if (!take_continued() || !active_) return;
+    take_screen();
+    if (kitty_ && !input_sink()) write_all(kitty_enable());
+    set_signal_restore(fd_, restore_);
+    read_size();
+    set_host_rows(trows_);
+  }
+
+  // Below 80x24 the emulated screen cannot be shown whole: a notice stands
+  // instead, and keys typed at it are dropped, so that nothing happens
+  // unseen.
+  bool too_small() const { return tcols_ < 80 || trows_ < 24; }
+
+  void show_too_small() {
+    if (small_shown_ && small_rows_ == trows_ && small_cols_ == tcols_) return;
+    small_shown_ = true;
+    small_rows_ = trows_;
+    small_cols_ = tcols_;
+    const std::string lines[] = {
+        "The terminal is too small: " + std::to_string(tcols_) + " x " + std::to_string(trows_) + ".",
+        "It needs at least 80 x 24.",
+        "Make the window larger to go on.",
+    };
+    std::string out = sgr0_ + civis_ + clear_;
+    int top = std::max(0, (trows_ - 3) / 2);
+    for (int i = 0; i < 3 && top + i < trows_; ++i) {
+      std::string t = lines[i].substr(0, std::size_t(tcols_));
+      out += run_cap(cup_, top + i, std::max(0, (tcols_ - int(t.size())) / 2)) + t;
+    }
+    write_all(out);
+    cur_attr_ = -1;
+    shown_visible_ = 0;
+    full_redraw_ = true;
   }
 
   void deactivate() {
@@ -175,6 +221,7 @@ class Terminal : public FrontEnd {
   // from now on (to programs that read the rows) and the next frame is drawn
   // whole.
   void check_resize() {
+    check_continued();
     if (!take_winch()) return;
     read_size();
     set_host_rows(trows_);
@@ -252,6 +299,11 @@ class Terminal : public FrontEnd {
     activate();
     last_present_tick_ = ticks();
     check_resize();
+    if (too_small()) {
+      show_too_small();
+      return;
+    }
+    small_shown_ = false;
     PageView pv = page_view();
     int rows = std::min(pv.rows, trows_), cols = std::min(pv.cols, tcols_);
     std::string out;
@@ -588,6 +640,12 @@ class Terminal : public FrontEnd {
     if (kitty_held_ & (flag_lshift | flag_rshift)) k.mods |= mod_shift;
     if (kitty_held_ & flag_ctrl) k.mods |= mod_ctrl;
     if (kitty_held_ & flag_alt) k.mods |= mod_alt;
+    if (ctrl_z_stops() && k.sc == 0 && (k.ch == 'z' || k.ch == 'Z') && (k.mods & mod_ctrl) &&
+        !(k.mods & mod_alt)) {
+      stop_process();
+      return;
+    }
+    if (too_small()) return;
     std::optional<std::uint16_t> w = key_word(k);
     if (!w) return;
     if (k.sc == sc_ins && !(k.mods & (mod_ctrl | mod_alt))) toggles_ ^= flag_insert;
@@ -618,6 +676,8 @@ class Terminal : public FrontEnd {
   bool again_ = false;
   std::uint32_t again_since_ = 0;
   bool active_ = false;
+  bool small_shown_ = false;
+  int small_rows_ = 0, small_cols_ = 0;
   bool want_kitty_ = false, kitty_checked_ = false;
   bool kitty_ = false;
   std::string kbuf_;
