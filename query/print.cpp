@@ -53,6 +53,8 @@ void print_file(const char* path) {
     }
   }
   pc::printer_send(0, 0x0C);  // the form feed ends every job, stopped or not
-  pc::printer_end_job(0);
+  std::uint8_t status = pc::printer_end_job(0);
   dos::close(handle);
+  // A print command that failed (or stopped reading) did not print the job.
+  if (!(status & pc::printer_not_busy)) error_box(ix_err_printer);
 }

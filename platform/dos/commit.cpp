@@ -43,6 +43,14 @@ void install_break_flag() {
   signal(SIGPIPE, SIG_IGN);
 }
 
+void install_break_flag_only() {
+  struct sigaction sa = {};
+  sa.sa_handler = on_break;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &sa, nullptr);
+}
+
 bool break_requested() { return g_break != 0; }
 
 }  // namespace dos

@@ -16,6 +16,9 @@ int commit_directory(const std::string& dir);
 // program to stop the same way) only raise a flag that the program polls
 // with break_requested().  The program keeps running.
 void install_break_flag();
+// The same for SIGINT alone (the full-screen programs: Ctrl-Break is
+// harmless there, while SIGTERM and SIGHUP still end the program).
+void install_break_flag_only();
 bool break_requested();
 
 }  // namespace dos

@@ -216,6 +216,23 @@ TEST(ViewerProgram, PrinterNotReady) {
   EXPECT_FALSE(std::filesystem::exists(out));
 }
 
+TEST(ViewerProgram, AFailingPrintCommandSaysPrinterNotReady) {
+  SKIP_WITHOUT_IXSEEK();
+  std::string dir = make_index("badprintcmd", {{"a.txt", "text\n"}});
+  for (const char* cmd : {"cat >/dev/null; exit 3", "no-such-print-command-here"}) {
+    auto r = run(dir, "Enter p y dump:err Esc Esc x y", {{"CORVEL_PRINTER_CMD", cmd}});
+    ASSERT_NE(r.dump("err"), nullptr) << cmd << r.err;
+    EXPECT_NE(prompt1(*r.dump("err")).find("Printer not ready."), std::string::npos)
+        << cmd << "\n" << prompt1(*r.dump("err"));
+  }
+  // A command that takes the job shows no message.
+  std::string out = dir + "/printed";
+  auto r = run(dir, "Enter p y dump:ok Esc x y", {{"CORVEL_PRINTER_CMD", "cat > '" + out + "'"}});
+  ASSERT_NE(r.dump("ok"), nullptr) << r.err;
+  EXPECT_EQ(prompt1(*r.dump("ok")).find("Printer not ready."), std::string::npos);
+  EXPECT_EQ(ixtest::read_file(out), "text\n\f");
+}
+
 TEST(ViewerProgram, EscStopsPrintingAndTheFormFeedStillFollows) {
   SKIP_WITHOUT_IXSEEK();
   std::string text(100000, 'z');

@@ -1,0 +1,211 @@
+// Reading a file, or piped standard input, into a workspace.
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "config/params.h"
+#include "editor/display.h"
+#include "editor/files.h"
+#include "editor/line_store.h"
+#include "editor/status.h"
+#include "editor/workspace.h"
+#include "platform/dos/dos.h"
+#include "platform/pc/frontend.h"
+#include "screen/prompt.h"
+#include "screen/screen.h"
+
+namespace {
+
+constexpr std::size_t read_size = 4096;
+constexpr int line_room = 1000;
+
+// The line-building state of one load; survives from one read to the next
+// so that a CR LF pair split between two reads is still one line end.
+struct Loader {
+  Workspace* w;
+  bool current;
+  char* line;
+  int len = 0;
+  int at;                 // the insertion point
+  int ending = 0;         // CR or LF that ended the last line, 0 after any other byte
+  int first_end = 0;      // the first line end seen (CR or LF), 0 before it
+  bool first_checked = false;
+  bool crlf = false;
+  bool long_lines = false, nulls = false;
+  int last_noted = 0;     // the last of errors 9 and 10 noted
+  bool stopped = false;   // 15998 lines reached, or memory ran out
+  bool not_all = false;
+  bool pending_ctrl_z = false;   // after stopping: one Ctrl-Z, maybe the last byte
+  bool screen_drawn = false;
+  int tab = 8;
+};
+
+// Inserts the line built so far at the insertion point.
+void finish_line(Loader& s) {
+  Workspace* w = s.w;
+  int rc = insert_lines(w, s.at, 1);
+  if (rc == 0) rc = s.len ? write_text(w, s.at, 0, s.line, s.len) : open_gap(w, s.at, 0, 0);
+  s.len = 0;
+  if (rc < 0) {
+    s.stopped = s.not_all = true;
+    return;
+  }
+  ++s.at;
+  if (s.at >= max_line) s.stopped = true;
+  // The first screenful shows early.
+  if (s.current && !s.screen_drawn && s.at >= w->top_line + cur_window.height) {
+    s.screen_drawn = true;
+    draw_window();
+    pc::present();
+  }
+}
+
+void take_byte(Loader& s, unsigned char c) {
+  if (s.first_end && !s.first_checked) {
+    s.first_checked = true;
+    s.crlf = s.first_end == '\r' && c == '\n' && s.ending == '\r';
+  }
+  bool end = c == '\r' || c == '\n';
+  if (end && s.ending && s.ending != c) {
+    s.ending = 0;   // the second half of a CR LF or LF CR pair
+    return;
+  }
+  if (s.stopped) {
+    // Only a final Ctrl-Z may follow the last line that fitted.
+    if (c == 0x1A && !s.pending_ctrl_z) s.pending_ctrl_z = true;
+    else s.not_all = true;
+    return;
+  }
+  if (end) {
+    if (!s.first_end) s.first_end = c;
+    s.ending = c;
+    finish_line(s);
+    return;
+  }
+  s.ending = 0;
+  if (s.len >= max_column) {
+    s.long_lines = true;
+    s.last_noted = wex_err_long_lines;
+    finish_line(s);
+    if (s.stopped) {
+      s.not_all = true;
+      return;
+    }
+  }
+  if (c == '\t') {
+    int stop = (s.len / s.tab + 1) * s.tab;
+    if (stop > max_column) stop = s.len + 1;
+    while (s.len < stop) s.line[s.len++] = ' ';
+    return;
+  }
+  if (c == 0) {
+    s.nulls = true;
+    s.last_noted = wex_err_nulls;
+    c = ' ';
+  }
+  s.line[s.len++] = char(c);
+}
+
+// The unfinished last line, less a final Ctrl-Z.
+void finish_data(Loader& s) {
+  if (s.stopped) return;
+  if (s.len > 0 && s.line[s.len - 1] == 0x1A) --s.len;
+  if (s.len > 0) finish_line(s);
+}
+
+}  // namespace
+
+int load_file(Workspace* w, const char* name_in) {
+  std::string name = name_in;
+  bool piped = name == ".stdin.";
+  int h;
+  if (piped) {
+    name = "PIPED";
+    h = 0;
+  } else {
+    if (name.size() > std::size_t(file_name_max)) {
+      error_box(wex_err_name_long);
+      return -1;
+    }
+    h = dos::open(name, dos::open_mode::read);
+    if (h < 0) {
+      error_box(-1);
+      return -1;
+    }
+  }
+  std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[read_size]);
+  std::unique_ptr<char[]> line(new (std::nothrow) char[line_room]);
+  if (!buffer || !line) {
+    if (!piped) dos::close(h);
+    error_box(wex_err_memory);
+    return -1;
+  }
+  bool current = w == cur_ws;
+  bool took_name = line_count(w) == 0;
+  if (took_name) {
+    std::strncpy(w->file_name, name.c_str(), file_name_max);
+    w->file_name[file_name_max] = '\0';
+  }
+
+  Loader s{w, current, line.get(), 0, w->cur_line};
+
+  s.tab = std::max<int>(1, wex_params().tab_width);
+  if (w->cur_col != 0) {
+    if (split_line(w, w->cur_line, w->cur_col) < 0) {
+      if (!piped) dos::close(h);
+      return -1;
+    }
+    s.at = w->cur_line + 1;
+    if (current) {
+      move_cursor(w->cur_line + 1, 0);
+    } else {
+      w->cur_line = std::uint16_t(w->cur_line + 1);
+      w->cur_col = 0;
+    }
+  }
+  if (current) request_redraw(redraw_below, w->cur_line);
+  show_prompt("Loading...", 0, name.c_str(), "", place_centred);
+  prompt_hold();
+
+  bool read_failed = false;
+  for (;;) {
+    long n = dos::read(h, buffer.get(), read_size);
+    if (n < 0) {
+      read_failed = true;
+      break;
+    }
+    if (n == 0) break;
+    for (long i = 0; i < n; ++i) take_byte(s, buffer[std::size_t(i)]);
+  }
+  if (!read_failed) finish_data(s);
+  if (piped) dos::duplicate_to_stdin(1);
+  else dos::close(h);
+  prompt_release();
+
+  if (took_name) w->crlf = s.crlf && !piped;
+  if (read_failed) {
+    error_box(-1);
+  } else if (s.not_all) {
+    error_box(wex_err_not_all);
+  } else if (took_name) {
+    w->altered = 0;
+    int wh = dos::open(name, dos::open_mode::write);
+    if (wh >= 0) {
+      dos::close(wh);
+      w->ws_flags = 0;
+    } else {
+      w->ws_flags = ws_read_only;
+      if (current) attention_beep();
+    }
+  }
+  if (current) {
+    draw_workspace_field();
+    request_redraw(redraw_window, 0);
+    redraw_pending();
+    place_cursor();
+  }
+  if (!read_failed && !s.not_all && s.last_noted) error_box(s.last_noted);
+  return read_failed ? -1 : 0;
+}
