@@ -1,0 +1,339 @@
+// Reading a program's terminal modes from its output (see term_modes.h).
+// The scanner follows the ECMA-48 / xterm sequence syntax closely enough to
+// know where every sequence ends; only the sequences that change a mode
+// are looked at.
+#include "platform/pc/term_modes.h"
+
+#include <cstdlib>
+
+namespace pc {
+
+namespace {
+
+constexpr unsigned char ESC = 0x1b, CAN = 0x18, SUB = 0x1a, BEL = 0x07, SO = 0x0e, SI = 0x0f;
+
+// DEC modes switched off while other output is drawn: reverse video, origin
+// mode, left/right margins, mouse and focus reports, bracketed paste,
+// synchronized output.
+constexpr int plain_off[] = {5, 6, 69, 9, 1000, 1001, 1002, 1003, 1004, 2004, 2026};
+// DEC modes put back to their defaults when the host ends, with the default.
+struct Default { int mode; bool on; };
+constexpr Default reset_list[] = {
+    {1, false},    {5, false},    {6, false},    {7, true},     {25, true},   {66, false},
+    {69, false},   {9, false},    {1000, false}, {1001, false}, {1002, false}, {1003, false},
+    {1004, false}, {1005, false}, {1006, false}, {1007, false}, {1015, false}, {1016, false},
+    {2004, false}, {2026, false}};
+// ANSI modes: keyboard action (locks the keyboard), insert, new line.
+constexpr int ansi_plain_off[] = {2, 4};
+constexpr int ansi_reset[] = {2, 4, 20};
+
+const std::string default_g[4] = {"(B", ")B", "*B", "+B"};
+
+// Splits "1;2:3;;4" into numbers (a sub-parameter after ':' is dropped; an
+// empty parameter is -1).
+std::vector<int> params_of(const std::string& s) {
+  std::vector<int> out;
+  std::size_t i = 0;
+  while (i <= s.size()) {
+    std::size_t e = s.find(';', i);
+    if (e == std::string::npos) e = s.size();
+    std::string p = s.substr(i, e - i);
+    std::size_t colon = p.find(':');
+    if (colon != std::string::npos) p.resize(colon);
+    out.push_back(p.empty() ? -1 : std::atoi(p.c_str()));
+    if (out.size() > 32) break;
+    i = e + 1;
+  }
+  return out;
+}
+
+int param(const std::vector<int>& p, std::size_t i, int dflt) {
+  return i < p.size() && p[i] >= 0 ? p[i] : dflt;
+}
+
+std::string csi(const std::string& body) { return "\x1b[" + body; }
+
+}  // namespace
+
+int TermModes::dec_mode(int mode) const {
+  auto it = dec_.find(mode);
+  return it == dec_.end() ? -1 : int(it->second);
+}
+
+int TermModes::kitty_flags() const { return kitty_stack().back(); }
+
+void TermModes::feed(const char* data, std::size_t n) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
+  const unsigned char* end = p + n;
+  while (p < end) {
+    if (state_ == State::ground && utf8_left_ == 0) {
+      // Plain ASCII text changes nothing: skip it in one go.
+      while (p < end && *p >= 0x20 && *p < 0x7f) ++p;
+      if (p == end) break;
+    }
+    byte(*p++);
+  }
+}
+
+void TermModes::byte(unsigned char c) {
+  switch (state_) {
+    case State::ground:
+      if (c >= 0x80) {
+        if (c >= 0xC0 && c < 0xE0) utf8_left_ = 1;
+        else if (c >= 0xE0 && c < 0xF0) utf8_left_ = 2;
+        else if (c >= 0xF0 && c < 0xF8) utf8_left_ = 3;
+        else if (c < 0xC0 && utf8_left_ > 0) --utf8_left_;
+        else utf8_left_ = 0;
+        return;
+      }
+      utf8_left_ = 0;
+      if (c == ESC) {
+        state_ = State::esc;
+        seq_.clear();
+      } else if (c == SO) {
+        shifted_ = true;
+        ++generation_;
+      } else if (c == SI) {
+        shifted_ = false;
+        ++generation_;
+      }
+      return;
+    case State::esc:
+    case State::esc_inter:
+      if (c == CAN || c == SUB) { state_ = State::ground; return; }
+      if (c == ESC) { state_ = State::esc; seq_.clear(); return; }
+      if (c < 0x20) return;  // controls inside a sequence are carried out, not part of it
+      if (c >= 0x20 && c < 0x30) {
+        if (seq_.size() < 8) seq_ += char(c);
+        state_ = State::esc_inter;
+        return;
+      }
+      if (state_ == State::esc && seq_.empty()) {
+        if (c == '[') { state_ = State::csi; return; }
+        if (c == ']') { state_ = State::osc; return; }
+        if (c == 'P' || c == 'X' || c == '^' || c == '_') { state_ = State::str; return; }
+      }
+      state_ = State::ground;
+      if (c < 0x7f) esc_done(c);
+      return;
+    case State::csi:
+      if (c == CAN || c == SUB) { state_ = State::ground; return; }
+      if (c == ESC) { state_ = State::esc; seq_.clear(); return; }
+      if (c < 0x20) {
+        if (c == SO) shifted_ = true;
+        if (c == SI) shifted_ = false;
+        return;
+      }
+      if (c < 0x40) {
+        if (seq_.size() < 256) seq_ += char(c);
+        return;
+      }
+      state_ = State::ground;
+      if (c < 0x7f) csi_done(c);
+      return;
+    case State::osc:
+      if (c == BEL || c == CAN || c == SUB) state_ = State::ground;
+      else if (c == ESC) state_ = State::osc_esc;
+      return;
+    case State::str:
+      if (c == CAN || c == SUB) state_ = State::ground;
+      else if (c == ESC) state_ = State::str_esc;
+      return;
+    case State::osc_esc:
+    case State::str_esc:
+      if (c == '\\') {
+        state_ = State::ground;
+        return;
+      }
+      // An ESC inside a string ends it and starts a new sequence.
+      state_ = State::esc;
+      seq_.clear();
+      byte(c);
+      return;
+  }
+}
+
+void TermModes::set_dec(int mode, bool on) {
+  if (mode == 47 || mode == 1047 || mode == 1049) {
+    if (on && !alt_mode_) alt_mode_ = mode;
+    else if (!on && alt_mode_) alt_mode_ = 0;
+    return;
+  }
+  if (mode == 1048 || mode < 0) return;  // cursor save: an action, not a mode
+  dec_[mode] = on;
+}
+
+void TermModes::soft_reset() {
+  for (int m : {1, 6, 7, 25, 66}) dec_.erase(m);
+  ansi_.erase(2);
+  ansi_.erase(4);
+  keypad_app_ = false;
+  for (int i = 0; i < 4; ++i) g_[i] = default_g[i];
+  shifted_ = false;
+  region_top_ = region_bottom_ = 0;
+}
+
+void TermModes::hard_reset() {
+  dec_.clear();
+  ansi_.clear();
+  soft_reset();
+  cursor_style_ = -1;
+  alt_mode_ = 0;
+  kitty_main_ = {0};
+  kitty_alt_ = {0};
+  modify_keys_.clear();
+}
+
+void TermModes::esc_done(unsigned char final) {
+  ++generation_;
+  if (seq_.empty()) {
+    switch (final) {
+      case '=': keypad_app_ = true; break;
+      case '>': keypad_app_ = false; break;
+      case 'c': hard_reset(); break;
+      case '7':
+        for (int i = 0; i < 4; ++i) saved_g_[i] = g_[i];
+        saved_shifted_ = shifted_;
+        break;
+      case '8':
+        for (int i = 0; i < 4; ++i) g_[i] = saved_g_[i];
+        shifted_ = saved_shifted_;
+        break;
+      default: break;
+    }
+    return;
+  }
+  // Character set designations: ESC ( 0, ESC ) B, ESC - A ...
+  static const std::string sets = "()*+-./";
+  std::size_t k = sets.find(seq_[0]);
+  if (k != std::string::npos && seq_.size() == 1) {
+    int g = k < 4 ? int(k) : int(k) - 3;
+    g_[g] = seq_ + char(final);
+  }
+}
+
+void TermModes::csi_done(unsigned char final) {
+  ++generation_;
+  char leader = 0;
+  std::string body = seq_;
+  if (!body.empty() && body[0] >= 0x3c && body[0] <= 0x3f) {
+    leader = body[0];
+    body.erase(0, 1);
+  }
+  std::string inter;
+  while (!body.empty() && body.back() >= 0x20 && body.back() < 0x30) {
+    inter.insert(inter.begin(), body.back());
+    body.pop_back();
+  }
+  std::vector<int> p = params_of(body);
+  if (inter.empty() && (final == 'h' || final == 'l')) {
+    bool on = final == 'h';
+    if (leader == '?') {
+      for (int m : p) set_dec(m, on);
+    } else if (leader == 0) {
+      for (int m : p)
+        if (m >= 0) ansi_[m] = on;
+    }
+    return;
+  }
+  if (leader == 0 && inter.empty() && final == 'r') {
+    int top = param(p, 0, 1), bottom = param(p, 1, 0);
+    if (top <= 1 && bottom == 0) top = 0;
+    region_top_ = top;
+    region_bottom_ = bottom;
+    return;
+  }
+  if (leader == 0 && inter == " " && final == 'q') {
+    cursor_style_ = param(p, 0, 0);
+    return;
+  }
+  if (leader == 0 && inter == "!" && final == 'p') {
+    soft_reset();
+    return;
+  }
+  if (inter.empty() && final == 'u') {
+    std::vector<int>& st = kitty_stack();
+    if (leader == '>') {
+      if (st.size() < 64) st.push_back(param(p, 0, 0));
+    } else if (leader == '<') {
+      int n = param(p, 0, 1);
+      while (n-- > 0 && st.size() > 1) st.pop_back();
+    } else if (leader == '=') {
+      int flags = param(p, 0, 0), mode = param(p, 1, 1);
+      if (mode == 1) st.back() = flags;
+      else if (mode == 2) st.back() |= flags;
+      else if (mode == 3) st.back() &= ~flags;
+    }
+    return;
+  }
+  if (leader == '>' && inter.empty() && (final == 'm' || final == 'n')) {
+    if (body.empty()) {
+      modify_keys_.clear();
+      return;
+    }
+    int resource = param(p, 0, 0);
+    if (final == 'm' && p.size() >= 2 && p[1] >= 0) modify_keys_[resource] = p[1];
+    else modify_keys_.erase(resource);
+  }
+}
+
+std::string TermModes::plain_bytes() const {
+  std::string out;
+  for (int m : plain_off)
+    if (dec_mode(m) == 1) out += csi("?" + std::to_string(m) + "l");
+  for (int m : ansi_plain_off) {
+    auto it = ansi_.find(m);
+    if (it != ansi_.end() && it->second) out += csi(std::to_string(m) + "l");
+  }
+  if (g_[0] != default_g[0] || shifted_) out += "\x1b(B\x0f";
+  if (kitty_flags() != 0) out += csi(">0u");
+  if (!modify_keys_.empty()) out += csi(">4m");
+  return out;
+}
+
+std::string TermModes::restore_bytes() const {
+  std::string out;
+  for (const auto& [m, on] : dec_) {
+    if (m == 3) continue;  // 132 columns: setting it clears the screen
+    out += csi("?" + std::to_string(m) + (on ? "h" : "l"));
+  }
+  for (const auto& [m, on] : ansi_) out += csi(std::to_string(m) + (on ? "h" : "l"));
+  out += keypad_app_ ? "\x1b=" : "\x1b>";
+  for (int i = 0; i < 4; ++i)
+    if (g_[i] != default_g[i]) out += "\x1b" + g_[i];
+  if (shifted_) out += char(SO);
+  for (const auto& [r, v] : modify_keys_) out += csi(">" + std::to_string(r) + ";" + std::to_string(v) + "m");
+  if (kitty_flags() != 0) out += csi("<u");
+  if (cursor_style_ >= 0) out += csi(std::to_string(cursor_style_) + " q");
+  if (region_top_ > 0 || region_bottom_ > 0)
+    out += csi(std::to_string(region_top_ > 0 ? region_top_ : 1) + ";" +
+               (region_bottom_ > 0 ? std::to_string(region_bottom_) : std::string()) + "r");
+  return out;
+}
+
+std::string TermModes::reset_bytes() const {
+  std::string out;
+  // The scroll region first: setting it homes the cursor, which is kept.
+  if (region_top_ > 0 || region_bottom_ > 0) out += "\x1b" "7" + csi("r") + "\x1b" "8";
+  if (kitty_stack().size() > 1) out += csi("<" + std::to_string(kitty_stack().size() - 1) + "u");
+  if (kitty_stack().front() != 0) out += csi("=0u");
+  if (alt_mode_) out += csi("?" + std::to_string(alt_mode_) + "l");
+  if (kitty_main_.size() > 1 && alt_mode_) out += csi("<" + std::to_string(kitty_main_.size() - 1) + "u");
+  for (const Default& d : reset_list) {
+    int v = dec_mode(d.mode);
+    if (v >= 0 && bool(v) != d.on) out += csi("?" + std::to_string(d.mode) + (d.on ? "h" : "l"));
+  }
+  for (int m : ansi_reset) {
+    auto it = ansi_.find(m);
+    if (it != ansi_.end() && it->second) out += csi(std::to_string(m) + "l");
+  }
+  if (keypad_app_) out += "\x1b>";
+  for (int i = 0; i < 4; ++i)
+    if (g_[i] != default_g[i]) out += "\x1b" + default_g[i];
+  if (shifted_) out += char(SI);
+  for (const auto& [r, v] : modify_keys_) out += csi(">" + std::to_string(r) + "m");
+  if (cursor_style_ > 0) out += csi("0 q");
+  return out;
+}
+
+}  // namespace pc

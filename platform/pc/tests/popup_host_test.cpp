@@ -1,0 +1,217 @@
+// The pieces of the pseudo-terminal host: hot keys taken out of terminal
+// input, terminal modes read from a program's output, and its screen saved
+// and painted back.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/pc/hot_keys.h"
+#include "platform/pc/term_modes.h"
+#include "platform/pc/vterm_screen.h"
+
+namespace {
+
+struct Filtered {
+  std::string pass;
+  int hot = 0;
+};
+
+// Feeds the pieces in order, then gives up what is still held.
+Filtered filter(std::initializer_list<std::string> pieces) {
+  pc::HotKeyFilter f;
+  Filtered out;
+  for (const std::string& p : pieces) {
+    pc::HotKeyFilter::Result r = f.feed(p.data(), p.size());
+    out.pass += r.pass;
+    out.hot += r.hot_keys;
+  }
+  out.pass += f.release();
+  return out;
+}
+
+}  // namespace
+
+TEST(HotKeys, TakenOutInEveryTerminalForm) {
+  struct Case { const char* what; std::string in; std::string pass; int hot; };
+  const Case cases[] = {
+      {"ESC Ctrl+U", "ab\x1b\x15" "cd", "abcd", 1},
+      {"ESC Ctrl+N", "\x1b\x0e", "", 1},
+      {"kitty press", "x\x1b[117;7u", "x", 1},
+      {"kitty with event type and text", "\x1b[110;7:1;110u", "", 1},
+      {"kitty release is swallowed, not counted", "\x1b[117;7:3u", "", 0},
+      {"kitty with Shift too", "\x1b[117;8u", "", 1},
+      {"kitty with an alternate key", "\x1b[117:85;7u", "", 1},
+      {"modifyOtherKeys", "\x1b[27;7;117~", "", 1},
+      {"Ctrl+U alone passes", "\x15", "\x15", 0},
+      {"Alt+U passes", "\x1bu", "\x1bu", 0},
+      {"Ctrl+Alt+V passes", "\x1b\x16", "\x1b\x16", 0},
+      {"kitty Ctrl+U passes", "\x1b[117;5u", "\x1b[117;5u", 0},
+      {"kitty Ctrl+Alt+Super+U passes", "\x1b[117;15u", "\x1b[117;15u", 0},
+      {"arrow keys pass", "\x1b[A\x1bOB\x1b[1;5C", "\x1b[A\x1bOB\x1b[1;5C", 0},
+      {"Esc then the hot key", "\x1b\x1b\x15", "\x1b", 1},
+      {"two hot keys", "\x1b\x15\x1b\x0e", "", 2},
+      {"mouse report passes", "\x1b[<0;10;5M", "\x1b[<0;10;5M", 0},
+  };
+  for (const Case& c : cases) {
+    Filtered f = filter({c.in});
+    EXPECT_EQ(f.pass, c.pass) << c.what;
+    EXPECT_EQ(f.hot, c.hot) << c.what;
+  }
+}
+
+TEST(HotKeys, SplitAcrossReads) {
+  Filtered a = filter({"ab\x1b", "\x15" "c"});
+  EXPECT_EQ(a.pass, "abc");
+  EXPECT_EQ(a.hot, 1);
+  Filtered b = filter({"\x1b[117", ";7u"});
+  EXPECT_EQ(b.pass, "");
+  EXPECT_EQ(b.hot, 1);
+  // A lone ESC is held, then given up as the Esc key.
+  pc::HotKeyFilter f;
+  pc::HotKeyFilter::Result r = f.feed("\x1b", 1);
+  EXPECT_EQ(r.pass, "");
+  EXPECT_TRUE(f.holding());
+  EXPECT_EQ(f.release(), "\x1b");
+  EXPECT_FALSE(f.holding());
+}
+
+TEST(HotKeys, PastedTextPassesWhole) {
+  std::string paste = "\x1b[200~one\x1b\x15two\x1b[117;7u\x1b[201~";
+  Filtered f = filter({paste + "\x1b\x15"});
+  EXPECT_EQ(f.pass, paste);
+  EXPECT_EQ(f.hot, 1) << "after the paste the hot key counts again";
+  // The end mark split over two reads.
+  Filtered g = filter({"\x1b[200~a\x1b\x15\x1b[20", "1~\x1b\x15"});
+  EXPECT_EQ(g.pass, "\x1b[200~a\x1b\x15\x1b[201~");
+  EXPECT_EQ(g.hot, 1);
+}
+
+namespace {
+pc::TermModes modes_of(const std::string& out) {
+  pc::TermModes m;
+  m.feed(out.data(), out.size());
+  return m;
+}
+}  // namespace
+
+TEST(TermModes, ReadsModesFromOutput) {
+  pc::TermModes m = modes_of("\x1b[?1049h\x1b[?1h\x1b=\x1b[?1000;1006h\x1b[?2004h\x1b[?25l\x1b[3;20r");
+  EXPECT_TRUE(m.alternate());
+  EXPECT_EQ(m.alternate_mode(), 1049);
+  EXPECT_EQ(m.dec_mode(1), 1);
+  EXPECT_EQ(m.dec_mode(1000), 1);
+  EXPECT_EQ(m.dec_mode(1006), 1);
+  EXPECT_FALSE(m.cursor_visible());
+  EXPECT_EQ(m.region_top(), 3);
+  EXPECT_EQ(m.region_bottom(), 20);
+  // Plain state for the notes: mouse and paste off, nothing else touched.
+  EXPECT_EQ(m.plain_bytes(), "\x1b[?1000l\x1b[?2004l");
+  // Afterwards everything comes back, the scroll region last.
+  std::string back = m.restore_bytes();
+  for (const char* s : {"\x1b[?1h", "\x1b[?1000h", "\x1b[?1006h", "\x1b[?2004h", "\x1b[?25l", "\x1b="})
+    EXPECT_NE(back.find(s), std::string::npos) << s;
+  EXPECT_EQ(back.substr(back.size() - 7), "\x1b[3;20r");
+  EXPECT_EQ(back.find("1049"), std::string::npos) << "the screen switch is the host's";
+  // At the end: the alternate screen left, the modes undone.
+  std::string reset = m.reset_bytes();
+  for (const char* s : {"\x1b[?1049l", "\x1b[?1l", "\x1b[?1000l", "\x1b[?2004l", "\x1b[?25h", "\x1b>"})
+    EXPECT_NE(reset.find(s), std::string::npos) << s;
+}
+
+TEST(TermModes, ProgramThatCleansUpLeavesNothingToUndo) {
+  pc::TermModes m = modes_of("\x1b[?1049h\x1b[?1h\x1b=hello\x1b[?1l\x1b>\x1b[?1049l");
+  EXPECT_FALSE(m.alternate());
+  EXPECT_EQ(m.reset_bytes(), "");
+  EXPECT_EQ(m.plain_bytes(), "");
+}
+
+TEST(TermModes, SequenceBoundaries) {
+  struct Case { std::string out; bool boundary; };
+  const Case cases[] = {
+      {"text", true},          {"\x1b", false},           {"\x1b[3", false},
+      {"\x1b[31m", true},      {"\x1b]0;title", false},   {"\x1b]0;title\x07", true},
+      {"\x1bP1$r", false},     {"\x1bPq#0\x1b\\", true},  {"\xe2\x94", false},
+      {"\xe2\x94\x80", true},  {"\x1b(", false},          {"\x1b(0", true},
+      {"\x1b[3\x18", true},  // CAN cancels
+  };
+  for (const Case& c : cases) EXPECT_EQ(modes_of(c.out).at_boundary(), c.boundary) << c.out;
+  // Split anywhere, the same modes come out.
+  std::string out = "\x1b[?1049h\x1b]2;t\x1b\\\x1b(0q\x1b[?2004h\xe2\x94\x80";
+  for (std::size_t cut = 0; cut <= out.size(); ++cut) {
+    pc::TermModes m;
+    m.feed(out.data(), cut);
+    m.feed(out.data() + cut, out.size() - cut);
+    EXPECT_TRUE(m.alternate()) << cut;
+    EXPECT_EQ(m.dec_mode(2004), 1) << cut;
+    EXPECT_TRUE(m.at_boundary()) << cut;
+  }
+}
+
+TEST(TermModes, CharsetsKittyAndResets) {
+  pc::TermModes m = modes_of("\x1b(0\x0e\x1b[>1u\x1b[>4;2m\x1b[4h\x1b[?6h\x1b[5 q");
+  EXPECT_EQ(m.kitty_flags(), 1);
+  std::string plain = m.plain_bytes();
+  for (const char* s : {"\x1b(B\x0f", "\x1b[>0u", "\x1b[>4m", "\x1b[4l", "\x1b[?6l"})
+    EXPECT_NE(plain.find(s), std::string::npos) << s;
+  std::string back = m.restore_bytes();
+  for (const char* s : {"\x1b(0", "\x0e", "\x1b[<u", "\x1b[>4;2m", "\x1b[4h", "\x1b[?6h", "\x1b[5 q"})
+    EXPECT_NE(back.find(s), std::string::npos) << s;
+  // The alternate screen has its own kitty flags.
+  pc::TermModes k = modes_of("\x1b[>1u\x1b[?1049h");
+  EXPECT_EQ(k.kitty_flags(), 0);
+  // A full reset forgets everything.
+  EXPECT_EQ(modes_of("\x1b[?1049h\x1b[?1000h\x1b(0\x1b" "c").reset_bytes(), "");
+}
+
+namespace {
+
+// Paints program a's snapshot into a fresh emulator and compares the two.
+void expect_paints_back(const std::string& output, int rows = 10, int cols = 30) {
+  pc::ProgramScreen a(rows, cols);
+  a.feed(output.data(), output.size());
+  pc::ScreenSnapshot s = a.snapshot();
+  pc::ProgramScreen b(rows, cols);
+  std::string junk = "\x1b[44mjunk all over\x1b[5;5Hmore junk";
+  b.feed(junk.data(), junk.size());
+  std::string paint = pc::paint_bytes(s, rows, cols) + pc::restore_state_bytes(s);
+  b.feed(paint.data(), paint.size());
+  pc::ScreenSnapshot t = b.snapshot();
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      const pc::ScreenCell &x = s.at(r, c), &y = t.at(r, c);
+      if (x.blank() && y.blank()) continue;
+      EXPECT_EQ(x.chars, y.chars) << "row " << r << " col " << c;
+      EXPECT_EQ(x.sgr, y.sgr) << "row " << r << " col " << c;
+      EXPECT_EQ(x.wide_tail, y.wide_tail) << "row " << r << " col " << c;
+    }
+  }
+  EXPECT_EQ(t.cursor_row, s.cursor_row);
+  EXPECT_EQ(t.cursor_col, s.cursor_col);
+  EXPECT_EQ(t.pen, s.pen) << "the program's next text keeps its colour";
+}
+
+}  // namespace
+
+TEST(ProgramScreen, PaintsTheSavedScreenBack) {
+  expect_paints_back("plain\r\n\x1b[1;31mbold red\x1b[0m \x1b[4munder\x1b[24m\r\n"
+                     "\x1b[38;5;200mpalette\x1b[48;2;1;2;3mrgb\x1b[0m\r\n"
+                     "\x1b[7mreverse\x1b[27m \x1b[3;9mitalic struck\x1b[0m\r\n"
+                     "wide \xe6\xbc\xa2\xe5\xad\x97 e\xcc\x81\r\n"
+                     "\x1b[42m\x1b[K\x1b[0m\r\n"  // a line erased in green
+                     "\x1b[92mbright\x1b[8;12Hhere\x1b[33m");
+}
+
+TEST(ProgramScreen, OriginModeCursorComesBackInTheRegion) {
+  expect_paints_back("\x1b[3;8r\x1b[?6h\x1b[2;4Hin region");
+}
+
+TEST(ProgramScreen, AlternateScreenIsWhatIsSaved) {
+  pc::ProgramScreen a(5, 20);
+  std::string out = "normal\x1b[?1049h\x1b[Halt text";
+  a.feed(out.data(), out.size());
+  EXPECT_EQ(a.row_text(0), "alt text");
+  EXPECT_TRUE(a.snapshot().modes.alternate());
+  std::string back = "\x1b[?1049l";
+  a.feed(back.data(), back.size());
+  EXPECT_EQ(a.row_text(0), "normal");
+}

@@ -1,0 +1,195 @@
+// The hosted program's screen through libvterm (see vterm_screen.h).
+#include "platform/pc/vterm_screen.h"
+
+#include <algorithm>
+
+#include <vterm.h>
+
+#include "platform/pc/cp437.h"
+
+namespace pc {
+
+namespace {
+
+void add_colour(std::string& s, const VTermColor& c, bool fg) {
+  if (fg ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return;
+  if (VTERM_COLOR_IS_INDEXED(&c)) {
+    int i = c.indexed.idx;
+    if (i < 8) s += ";" + std::to_string((fg ? 30 : 40) + i);
+    else if (i < 16) s += ";" + std::to_string((fg ? 90 : 100) + i - 8);
+    else s += std::string(fg ? ";38;5;" : ";48;5;") + std::to_string(i);
+  } else {
+    s += std::string(fg ? ";38;2;" : ";48;2;") + std::to_string(c.rgb.red) + ";" +
+         std::to_string(c.rgb.green) + ";" + std::to_string(c.rgb.blue);
+  }
+}
+
+struct Attrs {
+  bool bold = false, italic = false, blink = false, reverse = false, strike = false;
+  int underline = 0;
+  VTermColor fg{}, bg{};
+};
+
+std::string sgr_of(const Attrs& a) {
+  std::string s = "\x1b[0";
+  if (a.bold) s += ";1";
+  if (a.italic) s += ";3";
+  if (a.underline == VTERM_UNDERLINE_SINGLE) s += ";4";
+  else if (a.underline == VTERM_UNDERLINE_DOUBLE) s += ";4:2";
+  else if (a.underline == VTERM_UNDERLINE_CURLY) s += ";4:3";
+  if (a.blink) s += ";5";
+  if (a.reverse) s += ";7";
+  if (a.strike) s += ";9";
+  add_colour(s, a.fg, true);
+  add_colour(s, a.bg, false);
+  return s + "m";
+}
+
+const std::string plain_sgr = "\x1b[0m";
+
+std::string cup(int row, int col) {
+  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+}
+
+void discard(const char*, std::size_t, void*) {}
+
+}  // namespace
+
+bool ScreenCell::blank() const {
+  return (chars.empty() || chars == U" ") && sgr == plain_sgr;
+}
+
+ProgramScreen::ProgramScreen(int rows, int cols) : rows_(rows), cols_(cols) {
+  vt_ = vterm_new(rows, cols);
+  vterm_set_utf8(vt_, 1);
+  // The real terminal answers the program's queries; the emulator's own
+  // answers are dropped.
+  vterm_output_set_callback(vt_, discard, nullptr);
+  screen_ = vterm_obtain_screen(vt_);
+  state_ = vterm_obtain_state(vt_);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+}
+
+ProgramScreen::~ProgramScreen() { vterm_free(vt_); }
+
+void ProgramScreen::feed(const char* data, std::size_t n) {
+  modes_.feed(data, n);
+  vterm_input_write(vt_, data, n);
+}
+
+void ProgramScreen::resize(int rows, int cols) {
+  if (rows == rows_ && cols == cols_) return;
+  rows_ = rows;
+  cols_ = cols;
+  vterm_set_size(vt_, rows, cols);
+}
+
+std::string ProgramScreen::pen() const {
+  Attrs a;
+  VTermValue v;
+  if (vterm_state_get_penattr(state_, VTERM_ATTR_BOLD, &v)) a.bold = v.boolean;
+  if (vterm_state_get_penattr(state_, VTERM_ATTR_ITALIC, &v)) a.italic = v.boolean;
+  if (vterm_state_get_penattr(state_, VTERM_ATTR_BLINK, &v)) a.blink = v.boolean;
+  if (vterm_state_get_penattr(state_, VTERM_ATTR_REVERSE, &v)) a.reverse = v.boolean;
+  if (vterm_state_get_penattr(state_, VTERM_ATTR_STRIKE, &v)) a.strike = v.boolean;
+  if (vterm_state_get_penattr(state_, VTERM_ATTR_UNDERLINE, &v)) a.underline = v.number;
+  if (vterm_state_get_penattr(state_, VTERM_ATTR_FOREGROUND, &v)) a.fg = v.color;
+  if (vterm_state_get_penattr(state_, VTERM_ATTR_BACKGROUND, &v)) a.bg = v.color;
+  return sgr_of(a);
+}
+
+ScreenSnapshot ProgramScreen::snapshot() const {
+  ScreenSnapshot s;
+  s.rows = rows_;
+  s.cols = cols_;
+  s.cells.resize(std::size_t(rows_ * cols_));
+  for (int r = 0; r < rows_; ++r) {
+    for (int c = 0; c < cols_; ++c) {
+      VTermScreenCell vc;
+      ScreenCell& out = s.cells[std::size_t(r * cols_ + c)];
+      if (!vterm_screen_get_cell(screen_, VTermPos{r, c}, &vc)) continue;
+      if (vc.chars[0] == 0xFFFFFFFFu) {
+        out.wide_tail = true;
+        continue;
+      }
+      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && vc.chars[i]; ++i) out.chars += char32_t(vc.chars[i]);
+      Attrs a;
+      a.bold = vc.attrs.bold;
+      a.italic = vc.attrs.italic;
+      a.blink = vc.attrs.blink;
+      a.reverse = vc.attrs.reverse;
+      a.strike = vc.attrs.strike;
+      a.underline = int(vc.attrs.underline);
+      a.fg = vc.fg;
+      a.bg = vc.bg;
+      out.sgr = sgr_of(a);
+    }
+  }
+  VTermPos pos;
+  vterm_state_get_cursorpos(state_, &pos);
+  s.cursor_row = pos.row;
+  s.cursor_col = pos.col;
+  s.pen = pen();
+  s.modes = modes_;
+  return s;
+}
+
+std::string ProgramScreen::row_text(int row) const {
+  std::string out;
+  ScreenSnapshot s = snapshot();
+  for (int c = 0; c < s.cols; ++c) {
+    const ScreenCell& cell = s.at(row, c);
+    if (cell.wide_tail) continue;
+    if (cell.chars.empty()) out += ' ';
+    for (char32_t u : cell.chars) append_utf8(out, u);
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::string paint_bytes(const ScreenSnapshot& s, int term_rows, int term_cols) {
+  std::string out = plain_sgr + "\x1b[r\x1b[H\x1b[2J";
+  std::string pen = plain_sgr;
+  int at_r = -1, at_c = -1;
+  int rows = std::min(s.rows, term_rows), cols = std::min(s.cols, term_cols);
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      const ScreenCell& cell = s.at(r, c);
+      if (cell.wide_tail || cell.blank()) continue;
+      if (r != at_r || c != at_c) out += cup(r, c);
+      if (cell.sgr != pen) {
+        out += cell.sgr;
+        pen = cell.sgr;
+      }
+      if (cell.chars.empty()) {
+        // Erased cells in a colour: erased again in it (ECH), so they stay
+        // erased cells, not spaces.
+        int n = 1;
+        while (c + n < cols && s.at(r, c + n).chars.empty() && !s.at(r, c + n).wide_tail &&
+               s.at(r, c + n).sgr == cell.sgr)
+          ++n;
+        out += "\x1b[" + std::to_string(n) + "X";
+        at_r = r;
+        at_c = c;
+        c += n - 1;
+        continue;
+      }
+      for (char32_t u : cell.chars) append_utf8(out, u);
+      bool wide = c + 1 < s.cols && s.at(r, c + 1).wide_tail;
+      at_r = r;
+      at_c = c + (wide ? 2 : 1);
+    }
+  }
+  return out + plain_sgr;
+}
+
+std::string restore_state_bytes(const ScreenSnapshot& s) {
+  std::string out = s.modes.restore_bytes();
+  int row = s.cursor_row;
+  if (s.modes.origin_mode() && s.modes.region_top() > 0) row -= s.modes.region_top() - 1;
+  out += cup(std::max(0, row), s.cursor_col);
+  return out + s.pen;
+}
+
+}  // namespace pc
