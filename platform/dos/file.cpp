@@ -156,6 +156,7 @@ int look_ordinary(const std::string& path, file_info& info) {
 }
 
 bool readable(const std::string& path) { return ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0; }
+bool writable(const std::string& path) { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
 
 int open_ordinary(const std::string& path, file_info& info) {
   // The look before the open keeps devices and pipes from being opened at

@@ -43,6 +43,10 @@ int look_ordinary(const std::string& path, file_info& info);
 // process (the permission test of an open, without the open).
 bool readable(const std::string& path);
 
+// True when the path as written could be opened for writing by this
+// process (the permission test alone; nothing is opened).
+bool writable(const std::string& path);
+
 // Creates a file, or truncates an existing one, open for reading and writing.
 int create(const std::string& path);
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace dos {
@@ -92,6 +93,15 @@ std::string resolve_path(const std::string& path) {
     out += comp;
     if (k + 1 < comps.size() || trailing) out += '/';
   }
+  return out;
+}
+
+std::string real_path(const std::string& path) {
+  std::string r = resolve_path(path);
+  char* full = ::realpath(r.c_str(), nullptr);
+  if (!full) return r;
+  std::string out(full);
+  std::free(full);
   return out;
 }
 

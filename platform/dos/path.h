@@ -25,6 +25,10 @@ std::string host_separators(const std::string& path);
 // (with host separators).
 std::string resolve_path(const std::string& path);
 
+// The file a path finally names, symbolic links followed (after the case
+// fallback); the path as resolve_path gives it when that fails.
+std::string real_path(const std::string& path);
+
 // The directory of the running executable, with a trailing "/".
 std::string program_dir();
 
