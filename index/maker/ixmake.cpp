@@ -21,8 +21,14 @@
 #include "index/maker/stopwords.h"
 #include "index/maker/wordhalf.h"
 #include "index/maker/wordscan.h"
+#include "index/db/access.h"
+#include "index/db/cli.h"
 #include "index/db/database.h"
+#include "index/db/keynames.h"
 #include "platform/dos/commit.h"
+#include "platform/dos/datadir.h"
+#include "platform/dos/error.h"
+#include "platform/dos/lock.h"
 #include "platform/dos/file.h"
 #include "platform/dos/find.h"
 #include "platform/dos/options.h"
@@ -37,6 +43,9 @@ constexpr int max_word_chars = 39;
 // A checkpoint (a fresh copy of the keyed index files in the journal) is
 // taken when the records since the last one grow beyond this.
 constexpr long journal_limit = 64L * 1024 * 1024;
+// How long a run waits for readers (who hold the lock only while they read)
+// before it gives up.
+constexpr long reader_wait_ms = 15000;
 
 // Ends the run through the finish sequence with this status.
 struct run_end {
@@ -72,6 +81,7 @@ struct run_state {
   stop_words stops;
   bool stops_loaded = false;
 
+  dos::file_lock lock;  // held exclusively for the whole run
   build_journal journal;
   word_cache positions;
   bool cache_complete = false;  // every key of the word index is in positions
@@ -117,6 +127,10 @@ struct run_state {
   std::int32_t bit_queue[bit_queue_size] = {};
   int bit_queue_head = 0, bit_queue_count = 0;
   std::uint32_t scan_mark = 0;  // counts the scans of the run (0: none yet)
+
+  // The names of the directories met, by key spelling (case twins).
+  std::unordered_map<std::string, key_names> key_names_by_dir;
+  int too_long = 0;  // files skipped for a key over 99 characters
 };
 
 run_state* g = nullptr;
@@ -654,6 +668,31 @@ std::string file_key_of(const std::string& path) {
   return key;
 }
 
+// Of names that differ only in letter case, and so share a key, only the
+// one a reader opens for the key is indexed: the path of that one when it is
+// another file than path, else "".
+std::string case_twin_owner(const std::string& path) {
+  run_state& s = *g;
+  std::size_t slash = path.find_last_of("/\\");
+  std::size_t leaf = slash == std::string::npos ? 0 : slash + 1;
+  const std::string dir = path.substr(0, leaf);
+  auto it = s.key_names_by_dir.find(dir);
+  if (it == s.key_names_by_dir.end()) it = s.key_names_by_dir.emplace(dir, list_key_names(dir)).first;
+  const std::string name = path.substr(leaf);
+  auto k = it->second.find(key_spelling(name));
+  if (k == it->second.end() || k->second.count < 2 || k->second.name == name) return {};
+  return dir + k->second.name;
+}
+
+// Why a file or list file could not be opened, for its "Skipping:" line.
+const char* open_failure() {
+  static std::string text;
+  int err = dos::last_error();
+  if (err == dos::err_file_not_found || err == dos::err_path_not_found) return "not found.";
+  text = std::string("cannot be read (") + dos::error_reason(err) + ").";
+  return text.c_str();
+}
+
 // opened: a handle the caller opened on path.  info without a handle: the
 // file as dos::look_ordinary saw it; it is opened here only when its words
 // are needed (an unchanged file is not opened), and when it cannot be opened
@@ -663,7 +702,7 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
                   bool* general = nullptr) {
   run_state& s = *g;
   static const std::vector<std::string> own_files = {"notindex.wds", "notindex.fls", "*.WIX", "*.FIX", "*.WDT",
-                                                     "*.FDT",        "*.WDK",        "*.WIK", "*.IXJ"};
+                                                     "*.FDT",        "*.WDK",        "*.WIK", "*.IXJ", "*.IXL"};
   const std::string shown = display_name(path);
   if (name_matches_any(own_files, shown) || name_matches_any(s.exclusions, shown)) {
     if (opened >= 0) dos::close(opened);
@@ -677,7 +716,7 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
   int h = opened >= 0 || deferred ? opened : dos::open(path, dos::open_mode::read);
   if (h < 1 && !deferred) {
     if (h >= 0) dos::close(h);
-    return skipping(path, "not found.");
+    return skipping(path, open_failure());
   }
   auto drop = [&h] {
     if (h >= 0) dos::close(h);
@@ -695,7 +734,17 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
   std::string key = file_key_of(path);
   if (key.size() > static_cast<std::size_t>(index_max_key)) {
     drop();
-    return skipping(path, "name too long to index (more than 99 characters).");
+    ++s.too_long;
+    std::printf("Skipping: [%-12s] path too long to index (a key holds at most 99 characters): %s\n", shown.c_str(),
+                path.c_str());
+    return;
+  }
+  const std::string twin = case_twin_owner(path);
+  if (!twin.empty()) {
+    drop();
+    std::printf("Skipping: [%-12s] same key as [%s]: the names differ only in letter case.\n", shown.c_str(),
+                twin.c_str());
+    return;
   }
   index_entry e;
   std::memcpy(e.key, key.c_str(), key.size() + 1);
@@ -711,8 +760,11 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
     }
     file_record old = decode_file_record(raw);
     dos::stamp st;
+    // The stamp counts in steps of two seconds: a rewrite within one step
+    // shows in the length.
+    const long size = info ? info->size : dos::file_length(h);
     if ((info ? (st = info->modified, true) : dos::file_stamp(h, st) == 0) && st.date == old.file_date &&
-        st.time == old.file_time) {
+        st.time == old.file_time && static_cast<std::uint32_t>(size) == old.file_size) {
       drop();
       return skipping(path, "has not changed.");
     }
@@ -811,7 +863,8 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
   dos::close(h);
 }
 
-void process_pattern(const std::string& pattern) {
+// Returns how many files the pattern gave.
+int pattern_files(const std::string& pattern) {
   // A name without wildcards that exists as written is that one file; the
   // directory need not be searched for it.
   std::size_t slash = pattern.find_last_of("/\\");
@@ -827,7 +880,7 @@ void process_pattern(const std::string& pattern) {
     bool general = false;
     if (dos::look_ordinary(pattern, info) == 0) {
       process_file(pattern, -1, &info, &general);
-      if (!general) return;
+      if (!general) return 1;
     }
   }
   dos::path_parts parts = dos::split_path(pattern);
@@ -837,18 +890,57 @@ void process_pattern(const std::string& pattern) {
     int h = dos::open(pattern, dos::open_mode::read);
     if (h >= 1) {
       process_file(parts.dir + parts.name + parts.ext, h);
-      return;
+      return 1;
     }
     if (h >= 0) dos::close(h);
   }
   dos::find_data fd;
-  if (dos::find_first(pattern, fd) != 0) return;
+  if (dos::find_first(pattern, fd) != 0) return 0;
   const std::string& dir = parts.dir;
+  int files = 0;
   do {
     poll_break();
     if (g->interrupted) break;
     process_file(dir + fd.name);
+    ++files;
   } while (dos::find_next(fd) == 0);
+  return files;
+}
+
+// True when path names a directory that can be searched.
+bool is_directory(const std::string& path) {
+  dos::find_data fd;
+  return dos::find_first(path + "/*.*", fd) == 0 || dos::last_error() != dos::err_path_not_found;
+}
+
+// Says on standard error why a pattern gave no file (standard output keeps
+// the lines of the run as they are).
+void explain_no_files(const std::string& pattern) {
+  std::string p = dos::host_separators(pattern);
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  dos::path_parts parts = dos::split_path(p);
+  dos::file_info info;
+  const bool ordinary = dos::look_ordinary(p, info) == 0;
+  std::string why;
+  if (is_directory(p))
+    why = "is a directory; name the files in it (for example " + p + "/*)";
+  else if (!ordinary && !dos::file_identity(p).empty())
+    why = "not an ordinary file (a device, a pipe or a socket), not indexed";
+  else if (parts.dir.find_first_of("*?") != std::string::npos)
+    why = "wildcards in a directory part are not expanded";
+  else if (!parts.dir.empty() && !is_directory(parts.dir))
+    why = "no such directory";
+  else if (ordinary && parts.name[0] == '.')
+    why = "hidden file (its name begins with \".\"), not indexed";
+  else if ((parts.name + parts.ext).find_first_of("*?") != std::string::npos)
+    why = "no file matches";
+  else
+    why = "no such file";
+  std::fprintf(stderr, "ixmake: %s: %s.\n", pattern.c_str(), why.c_str());
+}
+
+void process_pattern(const std::string& pattern) {
+  if (pattern_files(pattern) == 0 && !g->interrupted) explain_no_files(pattern);
 }
 
 void process_list(const std::string& arg) {
@@ -856,7 +948,7 @@ void process_list(const std::string& arg) {
   int h = dos::open(list, dos::open_mode::read);
   if (h < 1) {
     if (h >= 0) dos::close(h);
-    return skipping(list, "not found.");
+    return skipping(list, open_failure());
   }
   dos::close(h);
   std::string text;
@@ -872,9 +964,12 @@ void process_list(const std::string& arg) {
 
 void load_exclusions() {
   std::string text;
-  if (dos::read_whole_file("notindex.fls", text) != 0 && dos::read_whole_file(dos::program_dir() + "notindex.fls", text) != 0)
-    return;
-  g->exclusions = split_list_words(text);
+  for (const std::string& place : dos::data_file_places("notindex.fls")) {
+    if (dos::read_whole_file(place, text) == 0) {
+      g->exclusions = split_list_words(text);
+      return;
+    }
+  }
 }
 
 [[noreturn]] void cannot_open() {
@@ -910,6 +1005,36 @@ bool open_data_file(const std::string& path, unsigned created_bits, const std::u
 [[noreturn]] void damaged(const char* what) {
   std::printf("Could not open index [%s]: the %s is damaged.\n", g->name.c_str(), what);
   std::exit(1);
+}
+
+// A keyed index file that cannot be walked, or whose entries point off
+// their data file, is one the readers reject: the run refuses it before it
+// changes anything, instead of reporting success over it.
+struct walk_failed {};
+[[noreturn]] void throw_walk_failed(const char*, long) { throw walk_failed{}; }
+
+bool keyed_file_sound(index_handle& h, long data_length, long first, long step) {
+  index_fatal_fn saved = index_fatal_hook;
+  index_fatal_hook = throw_walk_failed;
+  bool sound = true;
+  try {
+    index_entry e;
+    for (int r = index_first(e, h); r == 1 && sound; r = index_next(e, h)) {
+      long pos = e.record_position;
+      sound = pos >= first && pos + (step ? step : 1) <= data_length && (step == 0 || (pos - first) % step == 0);
+    }
+  } catch (const walk_failed&) {
+    sound = false;
+  }
+  index_fatal_hook = saved;
+  return sound;
+}
+
+void check_keyed_files() {
+  run_state& s = *g;
+  const long set_step = (s.w.header.flags & flag_packed) ? 0 : s.w.header.set_size;
+  if (!keyed_file_sound(s.fix, fdt_length(), file_header_size, file_record_size)) damaged("file index");
+  if (!keyed_file_sound(s.w.wix, s.w.sets.length(), word_header_size, set_step)) damaged("word index");
 }
 
 void read_data_header(int h, std::uint8_t* b, long size, const char* what) {
@@ -1020,18 +1145,27 @@ int finish(int status) {
   std::printf("%ld bytes in %d files processed in %ld seconds.\n", static_cast<long>(s.counter.bytes_processed),
               s.files_processed, static_cast<long>(std::time(nullptr) - s.start_time));
   std::fflush(stdout);
+  if (s.too_long > 0)
+    std::fprintf(stderr,
+                 "ixmake: %d file%s skipped: the path makes a key longer than 99 characters (run ixmake from the "
+                 "top of the tree, with relative paths).\n",
+                 s.too_long, s.too_long == 1 ? " was" : "s were");
   return status;
 }
 
 int run(const dos::command_line& cl) {
   run_state& s = *g;
+  const dos::option* bad_number = nullptr;  // the first number option that is no number
+  long value = 0;
   for (const dos::option& o : cl.options) {
     switch (o.letter) {
       case 'F':
+        if (!option_number(o, value) && !bad_number) bad_number = &o;
         s.have_capacity = true;
         s.capacity_request = o.number;
         break;
       case 'O':
+        if (!option_number(o, value) && !bad_number) bad_number = &o;
         s.description_offset = static_cast<std::int32_t>(o.number);
         break;
       case 'W':
@@ -1044,12 +1178,20 @@ int run(const dos::command_line& cl) {
         s.statistics = true;
         break;
       default:
+        unknown_option("ixmake", o);
         break;
     }
   }
   if (cl.args.size() < 2) {
     usage();
     return 0;
+  }
+  if (bad_number) {
+    if (bad_number->letter == 'F')
+      std::printf("Invalid file count /F%s: give a number from 0 to 32767.\n", bad_number->text.c_str());
+    else
+      std::printf("Invalid description offset /O%s: give a number.\n", bad_number->text.c_str());
+    return 1;
   }
   if (s.have_capacity && (s.capacity_request < 0 || static_cast<std::int16_t>(s.capacity_request & 0xFFFF) < 0)) {
     std::printf("Invalid file count /F%ld: give a number from 0 to 32767.\n", s.capacity_request);
@@ -1060,11 +1202,34 @@ int run(const dos::command_line& cl) {
     std::printf("Word characters /W%s are too long: at most %d characters.\n", s.word_chars.c_str(), max_word_chars);
     return 1;
   }
+  bool table[256];
+  if (!s.word_chars.empty() && build_word_table(s.word_chars.c_str(), table) != 0) {
+    std::printf("Invalid word characters /W%s: a range goes from a lower to a higher character (a-z), and \"-\" "
+                "or \"\\\" cannot end the text.\n",
+                s.word_chars.c_str());
+    return 1;
+  }
   s.start_time = std::time(nullptr);
   s.name = index_base_name(cl.args[0]);
   if (s.name.empty()) {
     std::printf("Could not open index [%s].\n", cl.args[0].c_str());
     return 1;
+  }
+  // One run at a time, for the whole run, the repair of a killed run included.
+  switch (s.lock.exclusive(s.name + lock_ext, reader_wait_ms)) {
+    case dos::lock_taken:
+      break;
+    case dos::lock_writer:
+      std::printf("Could not open index [%s]: another ixmake run is updating it.\n", s.name.c_str());
+      return 1;
+    case dos::lock_readers:
+      std::printf("Could not open index [%s]: it is being read (ixdocs, ixlex or ixseek) and did not come free.\n",
+                  s.name.c_str());
+      return 1;
+    default:
+      std::printf("Could not open index [%s]: its lock file %s%s cannot be made (%s).\n", s.name.c_str(),
+                  s.name.c_str(), lock_ext, dos::error_reason(dos::last_error()));
+      return 1;
   }
   s.journal.init(s.name);
 
@@ -1080,8 +1245,18 @@ int run(const dos::command_line& cl) {
     return 1;
   }
 
+  // Creating only the missing half would pair an empty half with a full one.
+  std::string missing;
+  int present = database_files_present(s.name, &missing);
+  if (present > 0 && present < 4) {
+    std::printf("Could not open index [%s]: %s is missing (the other files of the index are there).\n",
+                s.name.c_str(), missing.c_str());
+    return 1;
+  }
+
   open_word_half();
   open_file_half();
+  check_keyed_files();
   s.word_open = true;
   s.journal.void_records();
 

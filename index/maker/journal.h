@@ -29,9 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "index/db/access.h"
 #include "index/db/database.h"
-
-constexpr const char* journal_ext = ".ixj";
 
 struct journal_commit {
   std::uint32_t file_number = 0;

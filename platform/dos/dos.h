@@ -5,6 +5,7 @@
 #include "platform/dos/exec.h"
 #include "platform/dos/file.h"
 #include "platform/dos/find.h"
+#include "platform/dos/lock.h"
 #include "platform/dos/options.h"
 #include "platform/dos/path.h"
 #include "platform/dos/stamp.h"

@@ -29,4 +29,8 @@ void set_last_error(int code);
 // Sets last_error from errno and returns -1 (for "return fail();").
 int fail_from_errno();
 
+// The host's words for a DOS error number ("No space left on device"), for
+// messages that tell the user why a file operation failed.
+const char* error_reason(int code);
+
 }  // namespace dos

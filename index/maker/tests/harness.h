@@ -76,7 +76,8 @@ inline bool nobody_can_reach(const fs::path& dir) {
 
 struct run_result {
   int status = -1;      // exit status, or 128 + signal
-  std::string out;      // standard output and error
+  std::string out;      // standard output
+  std::string err;      // standard error
 };
 
 class scratch : public ::testing::Test {
@@ -95,9 +96,9 @@ class scratch : public ::testing::Test {
   }
 
   run_result ixmake(const std::string& args, const std::string& env = "") {
-    fs::path out = dir / ".out";
+    fs::path out = dir / ".out", err = dir / ".err";
     std::string cmd = "cd '" + dir.string() + "' && env " + env + " '" + ixmake_bin() + "' " + args + " > '" +
-                      out.string() + "' 2>&1";
+                      out.string() + "' 2> '" + err.string() + "'";
     int rc = std::system(cmd.c_str());
     run_result r;
     if (WIFEXITED(rc)) {
@@ -107,7 +108,9 @@ class scratch : public ::testing::Test {
       r.status = 128 + WTERMSIG(rc);
     }
     r.out = read_bytes(out);
+    r.err = read_bytes(err);
     fs::remove(out);
+    fs::remove(err);
     return r;
   }
 

@@ -44,6 +44,11 @@ TEST_F(ixmake_run_test, bad_options_are_refused_before_anything_is_created) {
       {"/F-1", "Invalid file count /F-1"},
       {"/F40000", "Invalid file count /F40000"},  // low 16 bits read as negative
       {"/Wabcdefghijklmnopqrstuvwxyz0123456789ABCD", "at most 39 characters"},
+      {"/Wz-a", "Invalid word characters /Wz-a"},  // a range that gives no characters
+      {"/Wa-", "Invalid word characters /Wa-"},
+      {"/Fabc", "Invalid file count /Fabc"},
+      {"/F30x", "Invalid file count /F30x"},
+      {"/Oabc", "Invalid description offset /Oabc"},
   };
   for (const auto& c : cases) {
     run_result r = ixmake(std::string("idx a.txt ") + c.option);
@@ -226,19 +231,19 @@ TEST_F(ixmake_run_test, stop_words_from_the_program_directory_or_nowhere) {
 }
 
 TEST_F(ixmake_run_test, skips_own_files_excluded_and_missing_files) {
-  file("IDX.WIX", "x");
+  file("OLD.WIX", "x");
   file("Notindex.Fls", "README\n*.bak\n");
   file("other.Fdt", "x");
   file("readme.txt", "r");
   file("README1.DOC", "r");
   file("keep.txt", "k");
   file("keep.bak", "k");
-  file("l", "IDX.WIX Notindex.Fls notindex.WDS other.Fdt x.ixj readme.txt README1.DOC keep.bak keep.txt @nolist missing.txt");
+  file("l", "OLD.WIX Notindex.Fls notindex.WDS other.Fdt x.ixj readme.txt README1.DOC keep.bak keep.txt @nolist missing.txt");
   file("x.ixj", "j");
   file("empty.lst", "");
   run_result r = ixmake("idx @l @empty.lst @nolist");
   EXPECT_EQ(r.out,
-            "Skipping: [IDX.WIX     ] Ixd file.\n"
+            "Skipping: [OLD.WIX     ] Ixd file.\n"
             "Skipping: [Notindex.Fls] Ixd file.\n"
             "Skipping: [notindex.wds] Ixd file.\n"
             "Skipping: [other.Fdt   ] Ixd file.\n"
@@ -254,7 +259,7 @@ TEST_F(ixmake_run_test, skips_own_files_excluded_and_missing_files) {
   // An empty exclusion file excludes nothing.
   file("Notindex.Fls", "");
   r = ixmake("idx readme.txt");
-  EXPECT_TRUE(starts_with(r.out, "  Adding: [readme.txt  ] ...1 words processed.\n"));
+  EXPECT_TRUE(starts_with(r.out, "  Adding: [readme.txt  ] ...1 words processed.\n")) << r.out;
 }
 
 TEST_F(ixmake_run_test, too_long_key_is_skipped) {
@@ -263,7 +268,11 @@ TEST_F(ixmake_run_test, too_long_key_is_skipped) {
   file(deep + "/a.txt", "word");
   run_result r = ixmake("idx '" + deep + "/a.txt'");
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(starts_with(r.out, "Skipping: [a.txt       ] name too long"));
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+            "Skipping: [a.txt       ] path too long to index (a key holds at most 99 characters): " + deep + "/a.txt");
+  EXPECT_EQ(r.err,
+            "ixmake: 1 file was skipped: the path makes a key longer than 99 characters (run ixmake from the top of "
+            "the tree, with relative paths).\n");
   db_content c;
   ASSERT_TRUE(read_db(dir / "idx", c));
   EXPECT_TRUE(c.files.empty());
@@ -439,21 +448,14 @@ TEST_F(ixmake_run_test, damaged_headers_and_torn_records) {
   EXPECT_TRUE(starts_with(r.out, "Reorganizing database... OK.\n  Adding: [new.txt     ] ...")) << r.out;
   EXPECT_TRUE(database_matches_files(dir, "idx"));
 
-  // A torn last record: the new file takes the next place, the old records stay.
+  // A torn last record, still named by its key: the readers cannot show it,
+  // so the run refuses the database instead of reporting success over it.
   restore();
   write_bytes(dir / "idx.fdt", fdt.substr(0, fdt.size() - 40));
   r = ixmake("idx new.txt");
-  EXPECT_EQ(r.status, 0) << r.out;
-  std::string now = bytes("idx.fdt");
-  ASSERT_EQ(now.size(), fdt.size() + 88);
-  EXPECT_EQ(now.substr(0, fdt.size() - 40), fdt.substr(0, fdt.size() - 40).replace(9, 2, "\x41\x00", 2));
-  db_content c;
-  ASSERT_TRUE(read_db(dir / "idx", c));
-  for (const auto& [key, pos] : c.files) {
-    if (key == "NEW.TXT;") {
-      EXPECT_EQ(pos, static_cast<std::int32_t>(fdt.size()));
-    }
-  }
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(r.out, "Could not open index [idx]: the file index is damaged.\n");
+  EXPECT_EQ(bytes("idx.fdt"), fdt.substr(0, fdt.size() - 40));
 
   // Headers that cannot be right are refused before anything is written.
   struct {
@@ -490,10 +492,15 @@ TEST_F(ixmake_run_test, devices_pipes_and_directories_are_no_files) {
   EXPECT_EQ(r.out,
             "  Adding: [a.txt       ] ...1 words processed.\n"
             "\nIndexing complete.\n5 bytes in 1 files processed in 0 seconds.\n");
+  EXPECT_EQ(r.err,
+            "ixmake: /dev/null: not an ordinary file (a device, a pipe or a socket), not indexed.\n"
+            "ixmake: pipe: not an ordinary file (a device, a pipe or a socket), not indexed.\n"
+            "ixmake: sub: is a directory; name the files in it (for example sub/*).\n"
+            "ixmake: sub/: is a directory; name the files in it (for example sub/*).\n");
 }
 
-// An indexed, unchanged file the run may not read is "not found", as a new
-// one is; a name spelt in another case is found through its directory and
+// An indexed, unchanged file the run may not read says so, as a new one
+// does; a name spelt in another case is found through its directory and
 // shown as the directory spells it.
 TEST_F(ixmake_run_test, unreadable_and_differently_spelt_names) {
   file("a.txt", "alpha");
@@ -512,7 +519,7 @@ TEST_F(ixmake_run_test, unreadable_and_differently_spelt_names) {
   fs::permissions(dir / "b.txt", fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
-            "Skipping: [b.txt       ] not found.\n"
+            "Skipping: [b.txt       ] cannot be read (Permission denied).\n"
             "Skipping: [a.txt       ] has not changed.\n"
             "\nIndexing complete.\n0 bytes in 0 files processed in 0 seconds.\n");
 }
@@ -633,7 +640,7 @@ TEST_F(ixmake_run_test, update_with_an_empty_word_index) {
 namespace {
 
 // A file key whose position lies off the records names no record: the run
-// fails instead of writing a record across two others.
+// refuses the file index before it writes anything.
 TEST_F(ixmake_run_test, file_key_off_the_records) {
   file("a.txt", "alpha");
   file("b.txt", "beta");
@@ -649,18 +656,18 @@ TEST_F(ixmake_run_test, file_key_off_the_records) {
   set_time(dir / "a.txt", 10);
   run_result r = ixmake("idx a.txt");
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(starts_with(r.out, "Add key failed for file [a.txt].\n")) << r.out;
+  EXPECT_EQ(r.out, "Could not open index [idx]: the file index is damaged.\n");
   EXPECT_EQ(bytes("idx.fdt"), fdt);
+  EXPECT_EQ(bytes("idx.fix"), fix);
 }
 
 }  // namespace
 
 namespace {
 
-// A word index position off the grid of the sets fails the scan before a
-// bit lands in another word's set, and the file whose scan failed is taken
-// as changed by the next run, so its words are not lost.
-TEST_F(ixmake_run_test, word_position_off_the_sets_and_a_failed_scan) {
+// A word index position off the grid of the sets would put bits into
+// another word's set: the run refuses the word index before it writes.
+TEST_F(ixmake_run_test, word_position_off_the_sets) {
   for (const char* env : {"", "CORVEL_PLAIN_IO=1"}) {
     for (const char* ext : {".wdt", ".wix", ".fdt", ".fix"}) fs::remove(dir / (std::string("idx") + ext));
     file("a.txt", "alpha beta");
@@ -671,13 +678,13 @@ TEST_F(ixmake_run_test, word_position_off_the_sets_and_a_failed_scan) {
     ASSERT_EQ(le32(wix, 14), 137u);
     wix[14] = static_cast<char>(137 + 3);
     write_bytes(dir / "idx.wix", wix);
-    const std::string wdt = bytes("idx.wdt");
+    const std::string wdt = bytes("idx.wdt"), fdt = bytes("idx.fdt");
     run_result r = ixmake("idx b.txt", env);
     EXPECT_EQ(r.status, 1) << env;
-    EXPECT_TRUE(starts_with(r.out, "  Adding: [b.txt       ] ...Add word failed.\n")) << env << r.out;
+    EXPECT_EQ(r.out, "Could not open index [idx]: the word index is damaged.\n") << env;
     EXPECT_EQ(bytes("idx.wdt"), wdt) << env;
-    r = ixmake("idx b.txt", env);
-    EXPECT_TRUE(starts_with(r.out, "Updating: [b.txt       ] ...Add word failed.\n")) << env << r.out;
+    EXPECT_EQ(bytes("idx.fdt"), fdt) << env;
+    EXPECT_EQ(bytes("idx.wix"), wix) << env;
   }
   // A word data file that ends inside a set is refused.
   write_bytes(dir / "idx.wdt", bytes("idx.wdt") + "x");
