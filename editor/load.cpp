@@ -185,11 +185,7 @@ int load_file(Workspace* w, const char* name_in) {
   prompt_release();
 
   if (took_name) w->crlf = s.crlf && !piped;
-  if (read_failed) {
-    error_box(-1);
-  } else if (s.not_all) {
-    error_box(wex_err_not_all);
-  } else if (took_name) {
+  if (!read_failed && !s.not_all && took_name) {
     w->altered = 0;
     int wh = dos::open(name, dos::open_mode::write);
     if (wh >= 0) {
@@ -206,6 +202,9 @@ int load_file(Workspace* w, const char* name_in) {
     redraw_pending();
     place_cursor();
   }
-  if (!read_failed && !s.not_all && s.last_noted) error_box(s.last_noted);
+  // The text is on the screen before the message that goes with it.
+  if (read_failed) error_box(-1);
+  else if (s.not_all) error_box(wex_err_not_all);
+  else if (s.last_noted) error_box(s.last_noted);
   return read_failed ? -1 : 0;
 }

@@ -27,7 +27,7 @@ class EditorTest : public ::testing::Test {
  protected:
   std::unique_ptr<pc::Headless> h;
   WexParams saved_params = wex_params();
-  std::filesystem::path dir;
+  std::filesystem::path dir, old_cwd;
 
   void SetUp() override {
     wex_params() = wex_shipped;
@@ -36,6 +36,10 @@ class EditorTest : public ::testing::Test {
           ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    // Names stay short (64 characters at most): the files are named
+    // relative to the scratch directory.
+    old_cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
     start("");
   }
   void TearDown() override {
@@ -44,6 +48,7 @@ class EditorTest : public ::testing::Test {
     pc::set_frontend(nullptr);
     h.reset();
     wex_params() = saved_params;
+    std::filesystem::current_path(old_cwd);
   }
 
   // A fresh machine and editor screen; the script gives the keys that
@@ -80,7 +85,7 @@ class EditorTest : public ::testing::Test {
     w->altered = 0;
   }
 
-  std::string path(const std::string& name) const { return (dir / name).string(); }
+  std::string path(const std::string& name) const { return name; }
   void write_file(const std::string& name, const std::string& bytes) const {
     std::ofstream(path(name), std::ios::binary) << bytes;
   }
