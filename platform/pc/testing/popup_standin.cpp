@@ -53,6 +53,7 @@ void notes() {
     pc::int16(r);
     if (r.ax == pc::kw_esc || r.al() == 'q') return;
     last = pc::key_word_name(r.ax);
+    pc::int10(m);  // follows a resize
     draw(last);
   }
 }
