@@ -263,7 +263,7 @@ TEST_F(ixmake_run_test, skips_own_files_excluded_and_missing_files) {
 }
 
 TEST_F(ixmake_run_test, too_long_key_is_skipped) {
-  std::string deep = std::string(60, 'd') + "/" + std::string(40, 'e');
+  std::string deep = std::string(61, 'd') + "/" + std::string(52, 'e');  // a path of 120 characters
   fs::create_directories(dir / deep);
   file(deep + "/a.txt", "word");
   run_result r = ixmake("idx '" + deep + "/a.txt'");
