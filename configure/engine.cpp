@@ -24,6 +24,10 @@ const ChoiceList entry_modes = {
     {"Typeover", "New text writes over existing text."},
     {"Insert", "Existing text shifts to make room for new text."},
 };
+const ChoiceList word_wrap_choices = {
+    {"No", "Start up with word wrap OFF."},
+    {"Yes", "Start up with word wrap ON."},
+};
 const ChoiceList basic_video = {
     {"Fast", "Updates directly to screen memory.  Fast but there may be snow."},
     {"Snowchecked", "Screen updates will be slower, but without snow."},
@@ -209,10 +213,29 @@ void colour_pair(Questions& qs, const char* fg_text, const char* bg_text, std::u
   qs.push_back(bg);
 }
 
-Question tab_stops(const char* text, std::uint8_t* field) {
+Question video_question(const ChoiceList& list, std::uint8_t* field) {
+  return choice("\1   \1 What VIDEO option best suits your hardware? \1   \1", list, field);
+}
+
+Question entry_mode_question(std::uint8_t* field) {
+  return choice("\1   \1 What initial text entry mode do you want? \1   \1", entry_modes, field);
+}
+
+void normal_and_inverse(Questions& qs, std::uint8_t* normal, std::uint8_t* inverse) {
+  colour_pair(qs, "\1   \1 Choose a FOREGROUND color for NORMAL text. \1   \1",
+              "\1   \1 Choose a BACKGROUND color for NORMAL text. \1   \1", normal);
+  colour_pair(qs, "\1   \1 Choose a FOREGROUND color for \1INVERSE\1 text. \1   \1",
+              "\1   \1 Choose a BACKGROUND color for \1INVERSE\1 text. \1   \1", inverse);
+}
+
+Question backups_question(const ChoiceList& list, std::uint8_t* field) {
+  return choice("\1   \1 Do you want to create backup files when saving? \1   \1", list, field);
+}
+
+Question tab_stops(std::uint8_t* field) {
   Question q;
   q.kind = Question::typed;
-  q.text = text;
+  q.text = "\1   \1 How many spaces between TAB stops do you want? \1   \1";
   q.label = "TAB Stops (2-80)";
   q.length = 2;
   q.shown = [field] { return std::to_string(*field); };

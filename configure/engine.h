@@ -76,8 +76,17 @@ using Questions = std::vector<Question>;
 
 Question choice(const char* text, const ChoiceList& list, std::uint8_t* field);
 void colour_pair(Questions& qs, const char* fg_text, const char* bg_text, std::uint8_t* field);
+
+// The questions the configurators share, with their texts.
+Question video_question(const ChoiceList& list, std::uint8_t* field);
+Question entry_mode_question(std::uint8_t* field);
+// The NORMAL and INVERSE colour pairs.
+void normal_and_inverse(Questions& qs, std::uint8_t* normal, std::uint8_t* inverse);
+// Backups: No and Yes, whose help lines name what is saved.
+Question backups_question(const ChoiceList& list, std::uint8_t* field);
+extern const ChoiceList word_wrap_choices;   // No (OFF), Yes (ON)
 // TAB stops: one or two digits, 2-80, shown without leading zero.
-Question tab_stops(const char* text, std::uint8_t* field);
+Question tab_stops(std::uint8_t* field);
 // A number shown as three digits with leading zeros, read as a decimal
 // number, lo-hi.
 Question three_digits(const char* text, const char* label, std::uint8_t* field, int lo, int hi);

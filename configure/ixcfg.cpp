@@ -10,10 +10,6 @@
 
 namespace {
 
-const cfg::ChoiceList word_wrap_choices = {
-    {"No", "Start up with word wrap OFF."},
-    {"Yes", "Start up with word wrap ON."},
-};
 const cfg::ChoiceList description_choices = {
     {"Fileinfo", "Directory like with short description (default)."},
     {"Name", "File name only and a longer description."},
@@ -25,18 +21,13 @@ constexpr const char* invalid = "IXSEEK invalid.  Press any key to continue.";
 
 cfg::Questions ixcfg_questions(IxseekParams& p) {
   cfg::Questions qs;
-  qs.push_back(cfg::choice("\1   \1 What VIDEO option best suits your hardware? \1   \1", cfg::basic_video,
-                           &p.video_method));
-  qs.push_back(cfg::choice("\1   \1 What initial text entry mode do you want? \1   \1", cfg::entry_modes,
-                           &p.entry_mode));
-  cfg::colour_pair(qs, "\1   \1 Choose a FOREGROUND color for NORMAL text. \1   \1",
-                   "\1   \1 Choose a BACKGROUND color for NORMAL text. \1   \1", &p.normal_colour);
-  cfg::colour_pair(qs, "\1   \1 Choose a FOREGROUND color for \1INVERSE\1 text. \1   \1",
-                   "\1   \1 Choose a BACKGROUND color for \1INVERSE\1 text. \1   \1", &p.inverse_colour);
+  qs.push_back(cfg::video_question(cfg::basic_video, &p.video_method));
+  qs.push_back(cfg::entry_mode_question(&p.entry_mode));
+  cfg::normal_and_inverse(qs, &p.normal_colour, &p.inverse_colour);
   cfg::colour_pair(qs, "\1   \1 Choose a FOREGROUND color for \1ACTIVE\1 text. \1   \1",
                    "\1   \1 Choose a BACKGROUND color for \1ACTIVE\1 text. \1   \1", &p.active_colour);
   qs.push_back(cfg::choice("\1   \1 Do you want Ixseek to start up in word wrap mode? \1   \1",
-                           word_wrap_choices, &p.word_wrap));
+                           cfg::word_wrap_choices, &p.word_wrap));
   qs.push_back(cfg::choice("\1   \1 What one line description do you want for indexed files? \1   \1",
                            description_choices, &p.description_style));
   return qs;

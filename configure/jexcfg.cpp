@@ -94,19 +94,13 @@ cfg::Question pile_memory(NotesParams& p) {
 
 cfg::Questions jexcfg_questions(NotesParams& p) {
   cfg::Questions qs;
-  qs.push_back(cfg::choice("\1   \1 What VIDEO option best suits your hardware? \1   \1", notes_video(),
-                           &p.video_method));
-  qs.push_back(cfg::choice("\1   \1 What initial text entry mode do you want? \1   \1", cfg::entry_modes,
-                           &p.entry_mode));
-  cfg::colour_pair(qs, "\1   \1 Choose a FOREGROUND color for NORMAL text. \1   \1",
-                   "\1   \1 Choose a BACKGROUND color for NORMAL text. \1   \1", &p.normal_colour);
-  cfg::colour_pair(qs, "\1   \1 Choose a FOREGROUND color for \1INVERSE\1 text. \1   \1",
-                   "\1   \1 Choose a BACKGROUND color for \1INVERSE\1 text. \1   \1", &p.inverse_colour);
+  qs.push_back(cfg::video_question(notes_video(), &p.video_method));
+  qs.push_back(cfg::entry_mode_question(&p.entry_mode));
+  cfg::normal_and_inverse(qs, &p.normal_colour, &p.inverse_colour);
   cfg::colour_pair(qs, "\1   \1 Choose a FOREGROUND color for ACTIVE text. \1   \1",
                    "\1   \1 Choose a BACKGROUND color for ACTIVE text. \1   \1", &p.active_colour);
-  qs.push_back(cfg::choice("\1   \1 Do you want to create backup files when saving? \1   \1", backup_choices,
-                           &p.make_backups));
-  qs.push_back(cfg::tab_stops("\1   \1 How many spaces between TAB stops do you want? \1   \1", &p.tab_width));
+  qs.push_back(cfg::backups_question(backup_choices, &p.make_backups));
+  qs.push_back(cfg::tab_stops(&p.tab_width));
   qs.push_back(cfg::three_digits("\1   \1 How wide do you want new notes to be? \1   \1",
                                  "New Note Width (8-80)", &p.note_width, 8, 80));
   qs.push_back(cfg::three_digits("\1   \1 How high do you want new notes to be? \1   \1",

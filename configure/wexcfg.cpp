@@ -38,10 +38,6 @@ const cfg::ChoiceList backup_choices = {
     {"No", "Do not create backup files when saving."},
     {"Yes", "Create a backup file (.bak) every time a file is saved."},
 };
-const cfg::ChoiceList word_wrap_choices = {
-    {"No", "Start up with word wrap OFF."},
-    {"Yes", "Start up with word wrap ON."},
-};
 
 constexpr const char* press_key = "  Press any key to continue.";
 constexpr const char* not_here = "Wex not in current directory.";
@@ -54,21 +50,15 @@ std::string on_screen(const char* message) { return std::string(message) + press
 
 cfg::Questions wexcfg_questions(WexParams& p) {
   cfg::Questions qs;
-  qs.push_back(cfg::choice("\1   \1 What VIDEO option best suits your hardware? \1   \1", wex_video(),
-                           &p.video_method));
-  qs.push_back(cfg::choice("\1   \1 What initial text entry mode do you want? \1   \1", cfg::entry_modes,
-                           &p.entry_mode));
+  qs.push_back(cfg::video_question(wex_video(), &p.video_method));
+  qs.push_back(cfg::entry_mode_question(&p.entry_mode));
   qs.push_back(cfg::choice("\1   \1 What initial Cut style do you want? \1   \1", cut_styles, &p.cut_style));
-  cfg::colour_pair(qs, "\1   \1 Choose a FOREGROUND color for NORMAL text. \1   \1",
-                   "\1   \1 Choose a BACKGROUND color for NORMAL text. \1   \1", &p.normal_colour);
-  cfg::colour_pair(qs, "\1   \1 Choose a FOREGROUND color for \1INVERSE\1 text. \1   \1",
-                   "\1   \1 Choose a BACKGROUND color for \1INVERSE\1 text. \1   \1", &p.inverse_colour);
-  qs.push_back(cfg::choice("\1   \1 Do you want to create backup files when saving? \1   \1", backup_choices,
-                           &p.make_backups));
-  qs.push_back(cfg::tab_stops("\1   \1 How many spaces between TAB stops do you want? \1   \1", &p.tab_width));
+  cfg::normal_and_inverse(qs, &p.normal_colour, &p.inverse_colour);
+  qs.push_back(cfg::backups_question(backup_choices, &p.make_backups));
+  qs.push_back(cfg::tab_stops(&p.tab_width));
   qs.push_back(cfg::three_digits("\1   \1 What column do you initially want words to wrap at? \1   \1",
                                  "Right Margin Column (20-250)", &p.right_margin, 20, 250));
-  qs.push_back(cfg::choice("\1   \1 Do you want Wex to start up in word wrap mode? \1   \1", word_wrap_choices,
+  qs.push_back(cfg::choice("\1   \1 Do you want Wex to start up in word wrap mode? \1   \1", cfg::word_wrap_choices,
                            &p.word_wrap));
   return qs;
 }

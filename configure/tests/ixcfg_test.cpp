@@ -74,6 +74,16 @@ TEST_F(Ixcfg, ChoiceScreenAsDrawn) {
   EXPECT_TRUE(blank(r.dumps.back()));
 }
 
+TEST_F(Ixcfg, ShorterScreenKeepsTheHintOnItsLastRow) {
+  // A 24-line terminal has no row 24: the hint stands on row 23.
+  auto r = run_cfg(dir, "ixcfg", {}, "dump:video Esc", 24);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const pc::ScreenDump* d = r.dump("video");
+  ASSERT_EQ(d->rows, 24);
+  EXPECT_EQ(d->line(23), std::string(18, ' ') + "Use \x1b/\x1a to make selection, then press Enter.");
+  EXPECT_EQ(d->line(5), std::string(38, ' ') + "Fast");
+}
+
 TEST_F(Ixcfg, QuestionTextsInOrder) {
   auto r = run("dump:q1 Enter dump:q2 Enter dump:q3 Enter dump:q4 Enter dump:q5 Enter dump:q6 Enter "
                "dump:q7 Enter dump:q8 Enter dump:q9 Enter dump:q10 Enter");
