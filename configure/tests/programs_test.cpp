@@ -121,13 +121,13 @@ TEST(Programs, NotesProgramsConfiguredByJexcfg) {
 #ifdef CORVEL_HAVE_JEXRUN
   names.push_back("jexrun");
 #endif
-  std::vector<pc::HeadlessResult> before;
+  // jexrun without arguments prints its usage: it still does after the
+  // change.  (jexres without arguments would start a shell.)
   std::vector<std::size_t> sizes;
-  for (const std::string& n : names) {
-    std::string path = copy_program(dir, n);
-    sizes.push_back(read_file(path).size());
-    before.push_back(run_in(dir, path, {}, ""));
-  }
+  for (const std::string& n : names) sizes.push_back(read_file(copy_program(dir, n)).size());
+#ifdef CORVEL_HAVE_JEXRUN
+  auto usage = run_in(dir, dir + "/jexrun", {}, "");
+#endif
   // All: BIOS output, NORMAL White on Red, TAB stops 8.
   auto r = run_cfg(dir, "jexcfg", {},
                    "Down Down Down Enter Up Enter Enter Down Enter Down Down Down Enter " + enters(5) +
@@ -141,11 +141,12 @@ TEST(Programs, NotesProgramsConfiguredByJexcfg) {
     EXPECT_EQ(p.video_method, 2) << names[i];
     EXPECT_EQ(p.normal_colour, 0x4F) << names[i];
     EXPECT_EQ(p.tab_width, 8) << names[i];
-    // Still runs: its command line answers as before.
-    auto after = run_in(dir, path, {}, "");
-    EXPECT_EQ(after.status, before[i].status) << names[i];
-    EXPECT_EQ(after.out, before[i].out) << names[i];
   }
+#ifdef CORVEL_HAVE_JEXRUN
+  auto after = run_in(dir, dir + "/jexrun", {}, "");
+  EXPECT_EQ(after.status, usage.status);
+  EXPECT_EQ(after.out, usage.out);
+#endif
 }
 #endif
 
