@@ -30,7 +30,7 @@ template <class T>
 class le {
  public:
   le() = default;
-  le(T v) { set(v); }
+  explicit le(T v) { set(v); }
   operator T() const {
     std::make_unsigned_t<T> u = 0;
     for (std::size_t i = sizeof(T); i-- > 0;) u = std::make_unsigned_t<T>((u << 8) | b_[i]);

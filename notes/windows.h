@@ -54,6 +54,9 @@ Note* index_note();
 void index_line(int k, char out[82]);
 
 void draw_window(Note* note, bool to_top, bool active);
+// Called after the active window is drawn in notes display mode, with the
+// hardware cursor placed (the bracketed reference under the cursor).
+extern void (*active_window_hook)(Note* note);
 // Draws text rows first..last (0-based text rows) of the window only.
 void draw_window_rows(Note* note, bool active, int first, int last);
 void select_note(int i);

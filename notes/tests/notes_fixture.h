@@ -1,0 +1,100 @@
+// In-process notes screen: the emulated PC with a headless front end fed
+// from a key script, the screen library in its notes variant, a fresh note
+// pool and pile, and a scratch directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "config/params.h"
+#include "notes/cutbuffer.h"
+#include "notes/lines.h"
+#include "notes/pilefile.h"
+#include "notes/pool.h"
+#include "notes/startup.h"
+#include "notes/status.h"
+#include "notes/windows.h"
+#include "notes/tests/pile_bytes.h"
+#include "platform/pc/ems.h"
+#include "platform/pc/headless.h"
+#include "platform/pc/pc.h"
+#include "screen/prompt.h"
+#include "screen/screen.h"
+
+class NotesTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<pc::Headless> h;
+  std::string dir;
+  std::filesystem::path old_cwd;
+  NotesParams saved_params = notes_params();
+
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = std::string(CORVEL_TEST_TMP) + "/notes/" + info->test_suite_name() + "." + info->name();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    // Pile names hold at most 64 characters: the tests work in their directory.
+    old_cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    machine("");
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_cwd);
+    pc::set_frontend(nullptr);
+    h.reset();
+    pool_reset();
+    pile = Pile{};
+    notes_view = NotesView{};
+    pile_import_text = nullptr;
+    pile_export_text = nullptr;
+    pile_write_hook = nullptr;
+    notes_params() = saved_params;
+    pc::set_ems_present(true);
+  }
+  // A fresh machine and pile with this key script.
+  void machine(const std::string& script, int rows = 25) {
+    std::vector<pc::ScriptEvent> ev;
+    std::string err;
+    ASSERT_TRUE(pc::parse_key_script(script, &ev, &err)) << err;
+    pc::set_frontend(nullptr);
+    h = std::make_unique<pc::Headless>(std::move(ev));
+    h->set_exit_at_end(false);
+    pc::set_frontend(h.get());
+    pc::set_ems_present(false);
+    pc::reset(pc::Adapter::vga, rows);
+    pool_reset();
+    pile = Pile{};
+    notes_view = NotesView{};
+    key_flush();
+    prompt_release();
+    menu_state = 0;
+    screen_init_notes(notes_params(), jex_error_text);
+    save_video_state();
+    enter_text_mode();
+    notes_start();
+  }
+  std::string path(const std::string& name) const { return name; }
+
+  std::uint8_t ch(int r, int c) {
+    pc::PageView p = pc::page_view();
+    return p.cells[(r * p.cols + c) * 2];
+  }
+  std::uint8_t at(int r, int c) {
+    pc::PageView p = pc::page_view();
+    return p.cells[(r * p.cols + c) * 2 + 1];
+  }
+  std::string row_text(int r) {
+    std::string s;
+    for (int c = 0; c < 80; ++c) s += char(ch(r, c));
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  }
+  bool screen_has(const std::string& text) {
+    for (int r = 0; r < pc::page_view().rows; ++r)
+      if (row_text(r).find(text) != std::string::npos) return true;
+    return false;
+  }
+};
