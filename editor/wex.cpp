@@ -44,6 +44,8 @@ void start_editor_screen() {
   }
   goto_cursor(1, 1);
   draw_status_template();
+  // The blank screen is drawn: nothing is pending.
+  redraw_pending();
 }
 
 int wex_main(int argc, char** argv) {
