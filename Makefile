@@ -7,7 +7,7 @@ PREFIX  ?= /usr/local
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build demo check install fuzz bench clean
+.PHONY: all deps build demo check install deb fuzz bench clean
 
 all: build
 
@@ -27,6 +27,11 @@ check: build
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# A Debian package (CPack) in build-deb, checked by unpacking it.
+deb:
+	@CORVEL_EXTRA_PKGS="dpkg-dev file" ./scripts/deps.sh
+	./scripts/deb.sh build-deb
+
 # libFuzzer targets, built with clang in a tree of their own where every
 # library is instrumented; each target then runs FUZZ_SECONDS seconds.
 fuzz:
@@ -39,4 +44,4 @@ bench: build
 	@./bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) build-deb

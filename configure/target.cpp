@@ -39,6 +39,9 @@ ReadStatus read_target(const std::string& path, std::size_t block_len, TargetIma
   out.path = path;
   out.bytes.clear();
   out.block_at = -1;
+  // Only an ordinary file is a program: opening a pipe would wait for a
+  // writer, a device or a directory holds no block.
+  if (!dos::file_exists(path)) return ReadStatus::cannot_open;
   int h = dos::open(path, dos::open_mode::read);
   if (h < 0) return ReadStatus::cannot_open;
   ReadStatus status = ReadStatus::ok;

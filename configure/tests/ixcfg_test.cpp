@@ -2,6 +2,8 @@
 // drawn, the question flow, colour pairs, and the failures of the target.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -243,7 +245,7 @@ TEST_F(Ixcfg, TargetFailures) {
       {"empty file", "", true, "IXSEEK invalid.  Press any key to continue."},
   };
   for (const Case& c : cases) {
-    std::filesystem::remove(target);
+    std::filesystem::remove_all(target);
     if (c.exists) write_file(target, c.bytes);
     auto r = run("dump:message x");
     EXPECT_EQ(r.status, 1) << c.what << r.err;
@@ -257,6 +259,20 @@ TEST_F(Ixcfg, TargetFailures) {
       EXPECT_EQ(read_file(target), c.bytes) << c.what;
     }
   }
+}
+
+TEST_F(Ixcfg, TargetThatIsNoFileIsNotFound) {
+  // A pipe is never opened (that would wait for a writer), nor a directory.
+  std::filesystem::remove(target);
+  ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
+  auto r = run("dump:message x");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.dump("message")->line(0), "IXSEEK could not be found.  Press any key to continue.");
+  std::filesystem::remove(target);
+  std::filesystem::create_directories(target);
+  r = run("dump:message x");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.dump("message")->line(0), "IXSEEK could not be found.  Press any key to continue.");
 }
 
 TEST_F(Ixcfg, TargetThatCannotBeWrittenIsLeftAsItWas) {

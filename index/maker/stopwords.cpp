@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/dos/datadir.h"
 #include "platform/dos/file.h"
 
 namespace {
@@ -76,15 +77,14 @@ int stop_words_read(stop_words& s, int handle, scan_buffer& b, const bool word_t
 
 int load_stop_words(stop_words& s, const std::string& program_dir, scan_buffer& b,
                     const bool word_table[256], scan_counter& counter) {
-  int h = dos::open(stop_word_file, dos::open_mode::read);
-  if (h < 1) {
+  // The current directory, the program's, then the installed data directory.
+  int h = -1;
+  for (const std::string& place : dos::data_file_places(stop_word_file, program_dir)) {
+    h = dos::open(place, dos::open_mode::read);
+    if (h >= 1) break;
     if (h >= 0) dos::close(h);
-    h = dos::open(program_dir + stop_word_file, dos::open_mode::read);
   }
-  if (h < 1) {
-    if (h >= 0) dos::close(h);
-    return -2;
-  }
+  if (h < 1) return -2;
   int rc = stop_words_read(s, h, b, word_table, counter);
   dos::close(h);
   return rc;

@@ -39,7 +39,8 @@ void stop_words_free(stop_words& s);
 int stop_words_read(stop_words& s, int handle, scan_buffer& b, const bool word_table[256],
                     scan_counter& counter);
 
-// Opens "notindex.wds" in the current directory, else in program_dir, and
+// Opens "notindex.wds" in the current directory, else in program_dir, else
+// in the installed data directory (program_dir's ../share/corvel/), and
 // reads it.  0 loaded; -2 found in neither place; -1 out of memory.
 int load_stop_words(stop_words& s, const std::string& program_dir, scan_buffer& b,
                     const bool word_table[256], scan_counter& counter);

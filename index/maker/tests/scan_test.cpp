@@ -126,6 +126,14 @@ TEST_F(scan, stop_words_keep_their_case) {
   fs::remove(dir / "notindex.wds");
   fs::current_path(dir);
   EXPECT_EQ(load_stop_words(s, "/nonexistent/", b, table, c), -2);
+  // Found in the installed data directory beside the program's bin/.
+  fs::create_directories(dir / "prefix" / "bin");
+  fs::create_directories(dir / "prefix" / "share" / "corvel");
+  file("prefix/share/corvel/notindex.wds", "installed");
+  stop_words t;
+  EXPECT_EQ(load_stop_words(t, (dir / "prefix" / "bin").string() + "/", b, table, c), 0);
+  EXPECT_TRUE(stop_words_contains(t, "installed"));
+  stop_words_free(t);
   fs::current_path(cwd);
   scan_buffer_free(b);
 }
