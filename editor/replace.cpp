@@ -59,9 +59,10 @@ long count_occurrences(bool* interrupted) {
       if (after > max_column) move_cursor(w->cur_line + 1, 0);
       else move_cursor(w->cur_line, after);
       // A match right after the previous one counts next.
-      if (match_at_cursor()) continue;
-      search_forward();
-      match_at_cursor();
+      if (!match_at_cursor()) {
+        search_forward();
+        match_at_cursor();
+      }
       if (keys.key_taken()) {
         *interrupted = true;
         break;
@@ -101,9 +102,10 @@ GlobalResult global_replace() {
       }
       if (after > max_column) move_cursor(line + 1, 0);
       else move_cursor(line, after);
-      if (match_at_cursor()) continue;
-      search_forward();
-      match_at_cursor();
+      if (!match_at_cursor()) {
+        search_forward();
+        match_at_cursor();
+      }
       if (keys.key_taken()) {
         r.interrupted = true;
         break;
