@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "index/db/cli.h"
 #include "index/listers/listers.h"
 #include "platform/dos/file.h"
 #include "platform/dos/options.h"
@@ -80,11 +81,22 @@ int ixdocs_main(int argc, const char* const* argv) {
     return 0;
   }
   int style = 0;
+  for (const dos::option& o : cl.options) {
+    long value = 0;
+    if (o.letter != 'L') {
+      unknown_option("ixdocs", o);
+    } else if (!option_number(o, value)) {
+      std::printf("Invalid line style /L%s: give 0, 1 or 2.\n", o.text.c_str());
+      return 1;
+    }
+  }
   if (const dos::option* o = cl.find('L')) style = docs_style(o->number);
 
   std::string name = index_base_name(cl.args[0]);
   // A name with nothing left after the cut names no database.
   if (name.empty()) index_fatal_hook(index_msg_open, 0);
+  dos::file_lock lock;  // held shared while the files are read
+  if (!may_read(name, lock, {".fix", ".fdt"})) return 1;
   std::string fix = name + ".fix";
   std::string fdt = name + ".fdt";
 
@@ -97,12 +109,15 @@ int ixdocs_main(int argc, const char* const* argv) {
   }
 
   long count = 0;
+  long unreadable = 0;  // records that could not be read whole
   index_entry e;
   for (int r = index_first(e, files); r == 1; r = index_next(e, files)) {
     ++count;
     std::uint8_t rec[file_record_size];
-    if (e.record_position < 0 || dos::read_at(data, e.record_position, rec, sizeof rec) != file_record_size)
+    if (e.record_position < 0 || dos::read_at(data, e.record_position, rec, sizeof rec) != file_record_size) {
+      ++unreadable;
       continue;
+    }
     std::string line = docs_line(e.key, decode_file_record(rec), style);
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
@@ -110,5 +125,12 @@ int ixdocs_main(int argc, const char* const* argv) {
   std::printf("\nThere were [%ld] files in the index [%s].\n", count, name.c_str());
   index_close(files);
   dos::close(data);
-  return listing_status();
+  int status = listing_status();
+  if (unreadable > 0) {
+    // The count above includes them; the listing is not the whole index.
+    std::fprintf(stderr, "ixdocs: %ld file record%s could not be read: the index [%s] is damaged.\n", unreadable,
+                 unreadable == 1 ? "" : "s", name.c_str());
+    status = 1;
+  }
+  return status;
 }

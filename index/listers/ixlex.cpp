@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "index/db/cli.h"
 #include "index/listers/listers.h"
 #include "platform/dos/options.h"
 
@@ -30,9 +31,12 @@ int ixlex_main(int argc, const char* const* argv) {
     usage();
     return 0;
   }
+  for (const dos::option& o : cl.options)
+    if (o.letter != 'C') unknown_option("ixlex", o);
   const dos::option* col = cl.find('C');
   long columns = col ? col->number : 0;
-  if (col && columns <= 0) {
+  long value = 0;
+  if (col && (columns <= 0 || !option_number(*col, value))) {
     std::printf("The number of columns must be 1 or more, not [%s].\n", col->text.c_str());
     return 1;
   }
@@ -40,6 +44,8 @@ int ixlex_main(int argc, const char* const* argv) {
 
   std::string name = index_base_name(cl.args[0]);
   if (name.empty()) index_fatal_hook(index_msg_open, 0);
+  dos::file_lock lock;  // held shared while the words are read
+  if (!may_read(name, lock, {".wix"})) return 1;
   std::string wix = name + ".wix";
   static index_handle words;
   index_open(wix.c_str(), words, index_access::read_only);

@@ -18,10 +18,12 @@ namespace {
 struct run_result {
   std::string out;
   int status = -1;
+  std::string err;  // standard error
 };
 
 run_result run(const std::string& args) {
-  std::string cmd = std::string(CORVEL_BIN_DIR) + "/" + args;
+  const std::string err = std::string(CORVEL_TEST_TMP) + "/listers.err";
+  std::string cmd = std::string(CORVEL_BIN_DIR) + "/" + args + " 2>" + err;
   run_result r;
   FILE* p = ::popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -30,6 +32,8 @@ run_result run(const std::string& args) {
   while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
   int st = ::pclose(p);
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  std::ifstream in(err, std::ios::binary);
+  r.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return r;
 }
 
@@ -163,10 +167,13 @@ TEST_F(Listers, DocsStylesOneAndTwoAndTheLowByteRule) {
   }
 }
 
+// A record that cannot be read is left out and counted, as always; the
+// listing then is not the whole index, which is damage: status 1.
 TEST_F(Listers, DocsCountsShortRecordsWithoutPrintingThem) {
   build_db(base, sample_files, {}, 0);  // NOTES.TXT;DOCS/ points past the end
   auto r = run("ixdocs " + base + ".wix /L2");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "ixdocs: 1 file record could not be read: the index [" + base + "] is damaged.\n");
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 5);
   EXPECT_NE(r.out.find("There were [4] files in the index [" + base + "]."), std::string::npos);
   EXPECT_EQ(r.out.find("Meeting"), std::string::npos);
@@ -285,6 +292,7 @@ TEST_F(Listers, MissingAndDamagedDatabases) {
   EXPECT_EQ(f.out, "Could not open file [" + base + ".fdt].\n");
 
   // Damaged keyed index files: a message and status 1, never a crash.
+  build_db(base, sample_files, {"aa"});
   std::vector<unsigned char> junk(1030 + 1024 * 2, 0xAB);
   write_file(base + ".fix", junk.data(), junk.size());
   write_file(base + ".wix", junk.data(), 500);

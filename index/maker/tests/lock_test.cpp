@@ -2,8 +2,11 @@
 // run while one holds the lock, a database that lost one of its files.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include "corpus.h"
 #include "harness.h"
@@ -104,6 +107,122 @@ TEST(file_lock, readers_share_writers_exclude) {
   r1.release();
   r2.release();
   EXPECT_EQ(w2.exclusive(path, 0), dos::lock_taken);
+}
+
+}  // namespace
+
+namespace {
+
+// The listers on a database they must not show: each refuses with one line
+// and status 1 instead of listing a mixture.
+class readers : public scratch {
+ protected:
+  run_result lister(const std::string& args) {
+    fs::path out = dir / ".lout";
+    // args begins with the program's name.
+    std::size_t sp = args.find(' ');
+    std::string cmd = "cd '" + dir.string() + "' && '" + std::string(CORVEL_BIN_DIR) + "/" + args.substr(0, sp) + "'" +
+          (sp == std::string::npos ? "" : args.substr(sp)) + " > '" + out.string() + "' 2>&1";
+    int rc = std::system(cmd.c_str());
+    run_result r;
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.out = read_bytes(out);
+    fs::remove(out);
+    return r;
+  }
+  void build() {
+    file("a.txt", "alpha beta");
+    file("b.txt", "beta gamma");
+    ASSERT_EQ(ixmake("idx a.txt b.txt").status, 0);
+  }
+};
+
+TEST_F(readers, refuse_a_database_being_written_or_partly_there) {
+  build();
+  struct {
+    const char* what;
+    std::function<void()> damage;
+    const char* line;
+  } cases[] = {
+      {"a run holds the lock", [] {}, "Index [idx] is being updated by ixmake; try again when the run has finished.\n"},
+      {"journal left", [&] { file("idx.ixj", "x"); },
+       "Index [idx] needs repair: an ixmake run on it did not finish; the next ixmake run on it repairs it.\n"},
+      {".wdt deleted", [&] { fs::remove(dir / "idx.wdt"); }, "Index [idx] is incomplete: idx.wdt is missing.\n"},
+      {".fdt truncated", [&] { write_bytes(dir / "idx.fdt", ""); },
+       "Index [idx] is damaged: idx.fdt is shorter than its header.\n"},
+  };
+  const std::string wdt = bytes("idx.wdt"), fdt = bytes("idx.fdt");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dos::file_lock writer;
+    if (std::string(c.what) == "a run holds the lock") {
+      ASSERT_EQ(writer.exclusive((dir / "idx.ixl").string(), 0), dos::lock_taken);
+    }
+    c.damage();
+    for (const char* prog : {"ixdocs idx", "ixlex idx"}) {
+      run_result r = lister(prog);
+      EXPECT_EQ(r.status, 1) << prog;
+      EXPECT_EQ(r.out, c.line) << prog;
+    }
+    writer.release();
+    fs::remove(dir / "idx.ixj");
+    write_bytes(dir / "idx.wdt", wdt);
+    write_bytes(dir / "idx.fdt", fdt);
+  }
+  run_result r = lister("ixdocs idx /L1");
+  EXPECT_EQ(r.status, 0) << r.out;
+}
+
+TEST_F(readers, option_values_that_are_no_numbers_are_refused) {
+  build();
+  run_result r = lister("ixdocs idx /Lx");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Invalid line style /Lx: give 0, 1 or 2.\n");
+  r = lister("ixlex idx /C4x");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "The number of columns must be 1 or more, not [4x].\n");
+  r = lister("ixdocs idx /Q2");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("ixdocs: unknown option /Q2 is ignored.\n", 0), 0u) << r.out;
+}
+
+// A run killed while it compresses the database at its end leaves the
+// journal: the listers send the user to the next run, which repairs it.
+TEST_F(readers, after_a_run_killed_in_its_final_rebuild_ask_for_the_repair) {
+  file("list", write_corpus(dir, 0, 12, 7));
+  ASSERT_EQ(ixmake("idx @list").status, 0);
+  for (int i = 0; i < 12; i += 4) set_time(dir / ("f00" + std::to_string(i) + ".txt"), 500 + i);
+  const fs::path saved = dir.parent_path() / (dir.filename().string() + ".saved");
+  fs::remove_all(saved);
+  fs::copy(dir, saved, fs::copy_options::recursive);
+  auto killed_at = [&](long k) {
+    fs::remove_all(dir);
+    fs::copy(saved, dir, fs::copy_options::recursive);
+    return ixmake("idx @list /C", "CORVEL_IXMAKE_KILL_AT=" + std::to_string(k));
+  };
+  auto compressing = [](const run_result& r) { return r.out.find("Compressing database...") != std::string::npos; };
+  // The first kill point at which the run is compressing.
+  long lo = 0, hi = 1;
+  while (!compressing(killed_at(hi))) lo = hi, hi *= 2;
+  while (hi - lo > 1) {
+    long mid = (lo + hi) / 2;
+    (compressing(killed_at(mid)) ? hi : lo) = mid;
+  }
+  run_result killed = killed_at(hi + 1);
+  EXPECT_EQ(killed.out.find("compression OK"), std::string::npos) << killed.out;
+  ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.out;
+  fs::remove_all(saved);
+  for (const char* prog : {"ixdocs idx", "ixlex idx"}) {
+    run_result r = lister(prog);
+    EXPECT_EQ(r.status, 1) << prog;
+    EXPECT_EQ(r.out, "Index [idx] needs repair: an ixmake run on it did not finish; the next ixmake run on it "
+                     "repairs it.\n")
+        << prog;
+  }
+  EXPECT_EQ(ixmake("idx nothing-at-all").status, 0);
+  run_result r = lister("ixdocs idx");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("There were [12] files"), std::string::npos) << r.out;
 }
 
 }  // namespace
