@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -80,7 +81,13 @@ class Host {
       res.error = "no terminal";
       return res;
     }
-    if (!open_tty(&res.error) || !spawn(path, args, &res.error)) {
+    if (!open_tty(&res.error)) {
+      close_all();
+      return res;
+    }
+    raw_mode();
+    sync_cursor();
+    if (!spawn(path, args, &res.error)) {
       close_all();
       return res;
     }
@@ -119,6 +126,43 @@ class Host {
       *rows = 24;
       *cols = 80;
     }
+  }
+
+  // The program starts where the terminal's cursor stands: asked for
+  // (DSR), so the emulator's cursor agrees.  Keys typed meanwhile are kept.
+  void sync_cursor() {
+    write_tty("\x1b[6n");
+    std::string got;
+    std::uint64_t until = now_ms() + 300;
+    for (;;) {
+      std::uint64_t now = now_ms();
+      if (now >= until) break;
+      struct pollfd pf = {tty_, POLLIN, 0};
+      if (::poll(&pf, 1, int(until - now)) <= 0) continue;
+      char buf[256];
+      ssize_t n = ::read(tty_, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, std::size_t(n));
+      std::size_t at = 0;
+      bool found = false;
+      while ((at = got.find("\x1b[", at)) != std::string::npos) {
+        std::size_t e = at + 2;
+        while (e < got.size() && ((got[e] >= '0' && got[e] <= '9') || got[e] == ';')) ++e;
+        if (e < got.size() && got[e] == 'R') {
+          int row = 1, col = 1;
+          if (std::sscanf(got.c_str() + at + 2, "%d;%d", &row, &col) == 2) {
+            std::string cup = "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+            screen_->feed(cup.data(), cup.size());
+          }
+          got.erase(at, e + 1 - at);
+          found = true;
+          break;
+        }
+        ++at;
+      }
+      if (found) break;
+    }
+    typed_ahead_ = got;
   }
 
   bool spawn(const std::string& path, const std::vector<std::string>& args, std::string* error) {
@@ -207,8 +251,12 @@ class Host {
       return false;
     }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    raw_mode();
     update_signal_restore();
+    if (!typed_ahead_.empty()) {
+      HotKeyFilter::Result r = filter_.feed(typed_ahead_.data(), typed_ahead_.size());
+      to_program_ += r.pass;
+      if (r.hot_keys > 0 && g_handler) request_ = true;
+    }
     return true;
   }
 
@@ -395,11 +443,14 @@ class Host {
     pc::suspend();
     raw_mode();
     check_size();
+    // On the normal screen the terminal has put the screen and the cursor
+    // back itself; otherwise the saved screen is painted.
     std::string out;
+    bool paint = saved.modes.alternate() || !has_ca_;
     if (saved.modes.alternate() && has_ca_)
       out += "\x1b[?" + std::to_string(saved.modes.alternate_mode()) + "h";
-    if (saved.modes.alternate() || !has_ca_) out += paint_bytes(saved, rows_, cols_);
-    out += restore_state_bytes(saved);
+    if (paint) out += paint_bytes(saved, rows_, cols_);
+    out += restore_state_bytes(saved, paint);
     write_tty(out);
     update_signal_restore();
   }
@@ -465,7 +516,7 @@ class Host {
   unsigned restore_generation_ = 0;
   HotKeyFilter filter_;
   std::uint64_t held_since_ = 0;
-  std::string to_program_;
+  std::string to_program_, typed_ahead_;
   bool request_ = false;
 };
 
@@ -474,6 +525,14 @@ class Host {
 void set_pop_up_handler(PopUpHandler handler) { g_handler = handler; }
 PopUpHandler pop_up_handler() { return g_handler; }
 bool popped_up() { return g_popped_up; }
+
+void terminal_bell() {
+  int fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  ssize_t n = ::write(fd, "\a", 1);
+  (void)n;
+  ::close(fd);
+}
 
 HostResult host_program(const std::string& path, const std::vector<std::string>& args) {
   Host h;

@@ -47,6 +47,10 @@ struct HostResult {
 // terminal one (pc::start() is called when it has not been).
 HostResult host_program(const std::string& path, const std::vector<std::string>& args);
 
+// Rings the terminal's bell whether or not the front end shows a screen
+// (the attention beep after a message on standard output).
+void terminal_bell();
+
 // True while the pop-up handler runs.
 bool popped_up();
 

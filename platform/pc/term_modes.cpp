@@ -293,6 +293,13 @@ std::string TermModes::plain_bytes() const {
 
 std::string TermModes::restore_bytes() const {
   std::string out;
+  // The scroll region first, the cursor kept where it is (setting the
+  // region homes it).
+  if (region_top_ > 0 || region_bottom_ > 0)
+    out += "\x1b" "7" +
+           csi(std::to_string(region_top_ > 0 ? region_top_ : 1) + ";" +
+               (region_bottom_ > 0 ? std::to_string(region_bottom_) : std::string()) + "r") +
+           "\x1b" "8";
   for (const auto& [m, on] : dec_) {
     if (m == 3) continue;  // 132 columns: setting it clears the screen
     out += csi("?" + std::to_string(m) + (on ? "h" : "l"));
@@ -305,9 +312,6 @@ std::string TermModes::restore_bytes() const {
   for (const auto& [r, v] : modify_keys_) out += csi(">" + std::to_string(r) + ";" + std::to_string(v) + "m");
   if (kitty_flags() != 0) out += csi("<u");
   if (cursor_style_ >= 0) out += csi(std::to_string(cursor_style_) + " q");
-  if (region_top_ > 0 || region_bottom_ > 0)
-    out += csi(std::to_string(region_top_ > 0 ? region_top_ : 1) + ";" +
-               (region_bottom_ > 0 ? std::to_string(region_bottom_) : std::string()) + "r");
   return out;
 }
 

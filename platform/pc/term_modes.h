@@ -44,8 +44,7 @@ class TermModes {
   std::string plain_bytes() const;
   // Bytes that give the program its modes back after plain_bytes (and after
   // another program drew on the screen): everything but the screen switch,
-  // the cursor position and the pen.  The scroll region homes the cursor,
-  // so the caller places the cursor afterwards.
+  // the cursor position and the pen.  The cursor stays where it is.
   std::string restore_bytes() const;
   // Bytes that undo whatever the program left switched on, leaving its
   // alternate screen too: for the end of the host.

@@ -184,11 +184,13 @@ std::string paint_bytes(const ScreenSnapshot& s, int term_rows, int term_cols) {
   return out + plain_sgr;
 }
 
-std::string restore_state_bytes(const ScreenSnapshot& s) {
+std::string restore_state_bytes(const ScreenSnapshot& s, bool place_cursor) {
   std::string out = s.modes.restore_bytes();
-  int row = s.cursor_row;
-  if (s.modes.origin_mode() && s.modes.region_top() > 0) row -= s.modes.region_top() - 1;
-  out += cup(std::max(0, row), s.cursor_col);
+  if (place_cursor) {
+    int row = s.cursor_row;
+    if (s.modes.origin_mode() && s.modes.region_top() > 0) row -= s.modes.region_top() - 1;
+    out += cup(std::max(0, row), s.cursor_col);
+  }
   return out + s.pen;
 }
 

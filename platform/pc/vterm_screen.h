@@ -67,8 +67,8 @@ class ProgramScreen {
 // Bytes that clear the terminal and draw the snapshot's cells (cut to the
 // terminal's size), in plain modes.
 std::string paint_bytes(const ScreenSnapshot& s, int term_rows, int term_cols);
-// Bytes that give the terminal the snapshot's modes, cursor position and
-// pen: after the notes, and after paint_bytes.
-std::string restore_state_bytes(const ScreenSnapshot& s);
+// Bytes that give the terminal the snapshot's modes and pen, and with
+// place_cursor its cursor position: after the notes, and after paint_bytes.
+std::string restore_state_bytes(const ScreenSnapshot& s, bool place_cursor = true);
 
 }  // namespace pc

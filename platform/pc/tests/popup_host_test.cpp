@@ -106,11 +106,11 @@ TEST(TermModes, ReadsModesFromOutput) {
   EXPECT_EQ(m.region_bottom(), 20);
   // Plain state for the notes: mouse and paste off, nothing else touched.
   EXPECT_EQ(m.plain_bytes(), "\x1b[?1000l\x1b[?2004l");
-  // Afterwards everything comes back, the scroll region last.
+  // Afterwards everything comes back, the cursor left where it is.
   std::string back = m.restore_bytes();
+  EXPECT_EQ(back.substr(0, 11), "\x1b" "7\x1b[3;20r\x1b" "8");
   for (const char* s : {"\x1b[?1h", "\x1b[?1000h", "\x1b[?1006h", "\x1b[?2004h", "\x1b[?25l", "\x1b="})
     EXPECT_NE(back.find(s), std::string::npos) << s;
-  EXPECT_EQ(back.substr(back.size() - 7), "\x1b[3;20r");
   EXPECT_EQ(back.find("1049"), std::string::npos) << "the screen switch is the host's";
   // At the end: the alternate screen left, the modes undone.
   std::string reset = m.reset_bytes();

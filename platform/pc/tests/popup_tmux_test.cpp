@@ -84,18 +84,30 @@ TEST_F(PopupTmux, NotesOverLessPutTheScreenBackByteForByte) {
 }
 
 TEST_F(PopupTmux, NotesOverALineProgramKeepTheScreenAndThePen) {
-  pc::TmuxSession t(hosted("sh -c 'echo first; printf \"\\033[31mred \"; read a; echo \"got $a\"'"));
-  ASSERT_TRUE(t.wait_text("red")) << t.capture();
-  std::string before = t.capture(true);
-  t.keys(hot_key);
-  ASSERT_TRUE(popped(t)) << t.capture();
-  t.keys("q");
-  ASSERT_TRUE(t.wait_for([&](const std::string& s) { return s == before; }, true)) << t.capture(true);
-  t.keys("-l typed");
-  t.keys("Enter");
-  ASSERT_TRUE(t.wait_text("got typed")) << t.capture();
-  EXPECT_NE(t.capture(true).find("\x1b[31mred typed"), std::string::npos)
-      << "the text goes on in the program's colour\n" << t.capture(true);
+  // A terminal with an alternate screen puts the program's screen back
+  // itself; on one without (vt100) the saved screen is painted.
+  for (std::string term : {"", "TERM=vt100 "}) {
+    pc::TmuxSession t("printf '\\033[H\\033[2Jolder text\\n'; " + term +
+                      hosted("sh -c 'echo first; printf \"\\033[31mred \"; read a; echo \"got $a\"'"));
+    ASSERT_TRUE(t.wait_text("red")) << term << t.capture();
+    std::string before = t.capture(true);
+    if (!term.empty()) {
+      // The emulator knows only what the host has seen.
+      std::size_t at = before.find("older text");
+      ASSERT_NE(at, std::string::npos);
+      before.replace(at, 10, "");
+    }
+    t.keys(hot_key);
+    ASSERT_TRUE(popped(t)) << term << t.capture();
+    t.keys("q");
+    ASSERT_TRUE(t.wait_for([&](const std::string& s) { return s == before; }, true))
+        << term << "\n" << t.capture(true) << "\nwanted\n" << before;
+    t.keys("-l typed");
+    t.keys("Enter");
+    ASSERT_TRUE(t.wait_text("got typed")) << t.capture();
+    EXPECT_NE(t.capture(true).find("\x1b[31mred typed"), std::string::npos)
+        << "the text goes on in the program's colour, at its place\n" << t.capture(true);
+  }
 }
 
 TEST_F(PopupTmux, BusyProgramPopsUpOnceItsOutputIsPassedOn) {
