@@ -35,7 +35,7 @@ pc::HeadlessResult run_in(const std::string& dir, const std::string& program, co
   return pc::headless_run(program, args, keys, o);
 }
 
-TEST(Programs, EveryConfigurableProgramHoldsTheMarkerOnce) {
+TEST(ConfiguredPrograms, EveryConfigurableProgramHoldsTheMarkerOnce) {
   std::vector<std::string> names = {"ixseek"};
 #ifdef CORVEL_HAVE_WEX
   names.push_back("wex");
@@ -53,7 +53,7 @@ TEST(Programs, EveryConfigurableProgramHoldsTheMarkerOnce) {
   }
 }
 
-TEST(Programs, IxseekConfiguredByIxcfg) {
+TEST(ConfiguredPrograms, IxseekConfiguredByIxcfg) {
   std::string dir = test_dir();
   std::string ixseek = copy_program(dir, "ixseek");
   copy_program(dir, "notindex.wds");
@@ -83,7 +83,7 @@ TEST(Programs, IxseekConfiguredByIxcfg) {
 }
 
 #ifdef CORVEL_HAVE_WEX
-TEST(Programs, WexConfiguredByWexcfg) {
+TEST(ConfiguredPrograms, WexConfiguredByWexcfg) {
   std::string dir = test_dir();
   std::string wex = copy_program(dir, "wex");
   const std::size_t size = read_file(wex).size();
@@ -112,7 +112,7 @@ TEST(Programs, WexConfiguredByWexcfg) {
 #endif
 
 #if defined(CORVEL_HAVE_JEXRUN) || defined(CORVEL_HAVE_JEXRES)
-TEST(Programs, NotesProgramsConfiguredByJexcfg) {
+TEST(ConfiguredPrograms, NotesProgramsConfiguredByJexcfg) {
   std::string dir = test_dir();
   std::vector<std::string> names;
 #ifdef CORVEL_HAVE_JEXRES
