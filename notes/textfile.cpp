@@ -1,0 +1,178 @@
+// Text-file import and export.  Export writes a new file beside the old
+// one and puts it in place only when every byte was written, so a failed
+// write never leaves a user's file cut short.
+#include "notes/textfile.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "config/params.h"
+#include "notes/edit.h"
+#include "notes/lines.h"
+#include "notes/pilefile.h"
+#include "notes/textfile_lines.h"
+#include "notes/windows.h"
+#include "platform/dos/error.h"
+#include "platform/dos/file.h"
+#include "screen/prompt.h"
+#include "screen/screen.h"
+
+namespace {
+// The name to use: a File note's own, else the shared file-name field.
+bool ask_name(Note* note, const char* title, std::string* name, bool interactive) {
+  if (note->flags & note_file) {
+    *name = file_note_name(note);
+    if (name->empty()) return false;
+    if (name->size() > std::size_t(file_name_desc_max)) {
+      if (interactive) show_error(jex_err_name_long);
+      return false;
+    }
+    return true;
+  }
+  if (!interactive) return false;
+  input_field(title, "Filename", pile_name_max, pile.file_field);
+  *name = pile.file_field;
+  return !name->empty();
+}
+
+void redraw_if_current(Note* note) {
+  if (note == pile.current_note && !index_display()) draw_window(note, false, true);
+}
+}  // namespace
+
+std::string file_note_name(const Note* note) {
+  std::string d = note_description(note);
+  std::size_t semi = d.find(';');
+  if (semi != std::string::npos) d.resize(semi);
+  return d;
+}
+
+int import_line_max(int rows) { return rows * 40 - 2; }
+
+int read_text_file(Note* note, bool interactive) {
+  if (!note) return 0;
+  std::string name;
+  if (!ask_name(note, "Import:", &name, interactive)) return 0;
+  bool file_note = (note->flags & note_file) != 0;
+  int at = file_note ? 0 : note->cursor_line;
+  int col = file_note ? 0 : note->cursor_col;
+  int h = dos::open(name, dos::open_mode::read);
+  if (h < 0) {
+    if (interactive) show_error(-1);
+    return -1;
+  }
+  bool had_no_lines = line_count(note) == 0;
+  if (col != 0) {
+    // Inserting inside a line: its tail moves down, the file goes between.
+    int len = line_length(note, at);
+    if (at < line_count(note) && insert_lines(note, at + 1, 1) == 0 && col < len) {
+      copy_chars(note, at + 1, 0, note, at, col, len - col);
+      delete_chars(note, at, col, len - col);
+    }
+    ++at;
+    if (note == pile.current_note) {
+      note->cursor_line = std::int16_t(at);
+      note->cursor_col = 0;
+    }
+  }
+  if (interactive) {
+    show_prompt("Importing text from...", inverse_colour(), name.c_str(), "", 0);
+    prompt_hold();
+  }
+  int rows = screen_rows();
+  int start = at;
+  int result = 0;
+  bool redrawn = false;
+  WindowRect r = window_rect(note);
+  ImportLines splitter(import_line_max(rows), notes_params().tab_width);
+  auto sink = [&](std::string_view line) {
+    if (insert_lines(note, at, 1) < 0 ||
+        (!line.empty() && insert_bytes(note, at, 0, line.data(), int(line.size())) < 0)) {
+      result = jex_err_partial;
+      return false;
+    }
+    ++at;
+    if (interactive && !redrawn && at - start >= r.height) {
+      redrawn = true;
+      redraw_if_current(note);
+    }
+    return true;
+  };
+  std::vector<char> chunk(std::size_t(rows) * 120);
+  bool going = true;
+  while (going) {
+    long got = dos::read(h, chunk.data(), chunk.size());
+    if (got < 0) {
+      result = -1;
+      break;
+    }
+    if (got == 0) {
+      going = false;
+      if (!splitter.finish(sink)) break;
+      break;
+    }
+    going = splitter.feed(chunk.data(), std::size_t(got), sink);
+  }
+  int dos_error = dos::last_error();
+  dos::close(h);
+  if (interactive) {
+    prompt_release();
+    if (result != 0) {
+      dos::set_last_error(dos_error);
+      show_error(result);
+    }
+    if (splitter.warning()) show_error(splitter.warning());
+  }
+  if (had_no_lines && note_description(note)[0] == 0) {
+    // An empty note takes the file as its own: a File note named after it.
+    if (set_description(note, name.c_str()) == 0) note->flags |= note_file | note_nowrap;
+  }
+  if (interactive) {
+    make_cursor_visible();
+    redraw_if_current(note);
+  }
+  return result;
+}
+
+int write_text_file(Note* note, bool interactive) {
+  if (!note || line_count(note) == 0) return 0;
+  std::string name;
+  if (!ask_name(note, "Export:", &name, interactive)) return 0;
+  std::string temp = name + ".$$$";
+  int h = dos::create(temp);
+  if (h < 0) {
+    show_error(-1);
+    return -1;
+  }
+  dos::set_buffered(h, true);
+  if (interactive) show_prompt("Exporting text to...", inverse_colour(), name.c_str(), "", 0);
+  bool ok = true;
+  std::string line;
+  for (int i = 0, n = line_count(note); i < n && ok; ++i) {
+    line.assign(line_text(note, i) ? line_text(note, i) : "", std::size_t(line_length(note, i)));
+    line += '\n';
+    long w = dos::write(h, line.data(), line.size());
+    if (w != long(line.size())) {
+      if (w >= 0) dos::set_last_error(dos::err_disk_full);
+      ok = false;
+    }
+  }
+  int err = dos::last_error();
+  if (dos::close(h) != 0 && ok) {
+    ok = false;
+    err = dos::last_error();
+  }
+  if (ok && dos::replace(temp, name) != 0) {
+    ok = false;
+    err = dos::last_error();
+  }
+  if (!ok) {
+    dos::remove(temp);
+    dos::set_last_error(err);
+    show_error(-1);
+    return -1;
+  }
+  note->flags &= std::uint16_t(~note_changed);
+  return 0;
+}
