@@ -32,8 +32,8 @@ void bios_set_page(std::uint8_t page) {
   pc::int10(r);
 }
 
-// ixseek takes its size from the BIOS; the notes programs use 80 x 25, or
-// the BIOS rows under Passive.
+// ixseek takes its size from the BIOS; the notes programs use 80 x 25 (at
+// most the BIOS rows), or the BIOS rows under Passive.
 void read_screen_size() {
   if (screen_is_editor()) {
     screen_state.screen_rows = std::uint16_t(screen_state.text_rows + 3);
@@ -43,7 +43,10 @@ void read_screen_size() {
   int bios_rows = pc::bda_u8(pc::bda_rows_minus_1) + 1;
   int bios_cols = pc::bda_u16(pc::bda_columns);
   if (screen_is_notes()) {
-    screen_state.screen_rows = std::uint16_t(passive() ? std::clamp(bios_rows, 1, 50) : 25);
+    // 25 rows, or fewer when the screen has fewer (a 24-row terminal), so
+    // the status and prompt lines are never off the bottom.
+    screen_state.screen_rows = std::uint16_t(passive() ? std::clamp(bios_rows, 1, 50)
+                                                       : std::clamp(bios_rows, 1, 25));
     screen_state.screen_cols = 80;
   } else {
     screen_state.screen_rows = std::uint16_t(std::clamp(bios_rows, 1, 50));
