@@ -215,6 +215,17 @@ TEST_F(Ixcfg, OutputFollowsTheVideoMethodBeingEdited) {
   }
 }
 
+TEST_F(Ixcfg, MonochromeAdapterShowsTheScreens) {
+  pc::HeadlessOptions o;
+  o.cwd = dir;
+  o.adapter = "mono";
+  auto r = pc::headless_run(configurator_in(dir, "ixcfg"), {}, "dump:first Esc", o);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.dump("first")->mode, 7);
+  EXPECT_EQ(r.dump("first")->text(0), title);
+  EXPECT_EQ(r.dump("first")->attr(5, 38), 0x0E) << "attributes as stored";
+}
+
 TEST_F(Ixcfg, FirstOfTwoMarkersIsPatched) {
   IxseekParams a = ixseek_shipped, b = ixseek_shipped;
   b.normal_colour = 0x07;

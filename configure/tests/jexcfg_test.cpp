@@ -184,6 +184,12 @@ TEST_F(Jexcfg, ArgumentNamesTheProgram) {
   r = run({"jex"}, "Down Esc");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(block("jex").video_method, 2);
+  // "jex.exe" as named comes before "jex".
+  put("jex.exe", notes_shipped);
+  r = run({"jex.com"}, "Up Up Enter " + enters(13));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(block("jex.exe").video_method, 1);
+  EXPECT_EQ(block("jex").video_method, 2);
   // A name that is not there.
   r = run({"nosuch.com"}, "dump:message x");
   EXPECT_EQ(r.status, 1);
