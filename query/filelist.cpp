@@ -14,6 +14,7 @@
 #include "platform/dos/path.h"
 #include "query/ixseek.h"
 #include "query/query.h"
+#include "query/watch.h"
 #include "recfile/recfile.h"
 #include "screen/prompt.h"
 #include "screen/screen.h"
@@ -23,6 +24,7 @@ ixseek_state ix;
 namespace {
 
 std::string kept_name;  // name of the index open now
+std::string open_refusal;  // why the last open_index was refused, or ""
 
 // Moves the file index cursor to the entry with the given ordinal, stepping
 // from the entry it holds.  0, or -1 when the index has no such entry.
@@ -60,12 +62,19 @@ bool limit_mask_all_ones() {
 }
 
 const std::string& index_name() { return kept_name; }
+const std::string& index_refusal() { return open_refusal; }
 
 int open_index(const char* name) {
   std::string base = index_base_name(name ? name : "");
+  open_refusal.clear();
   if (base.empty()) return -1;
   if (ix.db.is_open) close_database(ix.db);
-  if (open_database_read(base, ix.db) != db_ok) return -1;
+  if (!watch_open(base, &open_refusal)) return -1;
+  if (open_database_read(base, ix.db) != db_ok) {
+    watch_failed();
+    return -1;
+  }
+  watch_opened();
   ix.flags = ix.db.word_header.flags;
   ix.set_size = ix.db.word_header.set_size;
   ix.word_count = static_cast<long>(ix.db.word_header.word_count);
@@ -274,17 +283,77 @@ void redraw_all() {
   show_files_prompt();
 }
 
+namespace {
+
+char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// One directory name against one pattern component, whole: '*' any run of
+// characters, '?' any one, others equal without regard to case.
+bool component_match(const char* p, const char* pe, const char* n, const char* ne) {
+  while (p < pe) {
+    if (*p == '*') {
+      for (const char* k = ne; k >= n; --k)
+        if (component_match(p + 1, pe, k, ne)) return true;
+      return false;
+    }
+    if (n == ne || (*p != '?' && fold(*p) != fold(*n))) return false;
+    ++p;
+    ++n;
+  }
+  return n == ne;
+}
+
+std::vector<std::string> components(const std::string& dir) {
+  std::vector<std::string> v;
+  std::size_t i = 0;
+  while (i < dir.size()) {
+    std::size_t j = dir.find('/', i);
+    if (j == std::string::npos) j = dir.size();
+    std::string c = dir.substr(i, j - i);
+    if (!c.empty() && c != ".") v.push_back(c);
+    i = j + 1;
+  }
+  return v;
+}
+
+// The filespec's directory against the key's.  One that begins with "/" or
+// "./" names the whole directory; any other its last components, so
+// "scheduler/*" selects the files of SCHEDULER/ and of SRC/SCHEDULER/, not
+// of SCHEDULER/OLD/.
+bool directory_match(const std::string& pattern, const std::string& dir) {
+  bool absolute = !pattern.empty() && pattern[0] == '/';
+  bool whole = absolute || pattern.rfind("./", 0) == 0;
+  if (absolute != (!dir.empty() && dir[0] == '/') && whole) return false;
+  std::vector<std::string> p = components(pattern), d = components(dir);
+  if (p.size() > d.size() || (whole && p.size() != d.size())) return false;
+  std::size_t off = d.size() - p.size();
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const std::string& a = p[i];
+    const std::string& b = d[off + i];
+    if (!component_match(a.data(), a.data() + a.size(), b.data(), b.data() + b.size())) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int filespec_match(const char* filespec, const char* file_key) {
   std::string key = file_key ? file_key : "";
+  std::string key_dir;
   std::size_t semi = key.find(';');
-  if (semi != std::string::npos) key.resize(semi);
-  // Drive and directory of the filespec take no part.
+  if (semi != std::string::npos) {
+    key_dir = key.substr(semi + 1);
+    key.resize(semi);
+  }
+  // The drive takes no part: there is none on this host.
   std::string spec = filespec ? filespec : "";
   if (spec.size() >= 2 && spec[1] == ':' &&
       ((spec[0] >= 'A' && spec[0] <= 'Z') || (spec[0] >= 'a' && spec[0] <= 'z')))
     spec.erase(0, 2);
   dos::path_parts pat = dos::split_path(spec);
-  return name_pattern_match(pat.name + pat.ext, key) ? 1 : 0;
+  if (!name_pattern_match(pat.name + pat.ext, key)) return 0;
+  if (pat.dir.empty()) return 1;
+  return directory_match(pat.dir, key_dir) ? 1 : 0;
 }
 
 int compare_dates(const dos_date_time& a, const dos_date_time& b) {

@@ -36,10 +36,30 @@ TEST(FileList, FilespecMatch) {
       {"ABCD.C", "ABC.C;", 0}, // a pattern position past the name fails
       {"a?c", "ABC.TXT;", 1},  // no extension in the pattern: any extension
       {"abc.", "ABC.TXT;", 1},
-      {"docs/*.txt", "NOTES.TXT;OTHER/", 1},  // the filespec's directory takes no part
-      {"C:*.TXT", "NOTES.TXT;", 1},           // nor its drive
-      {"c:\\docs\\rep*.*", "REPORT.DOC;", 1},
-      {"c:\\docs\\rep*.*", "NOTES.TXT;", 0},
+      {"C:*.TXT", "NOTES.TXT;", 1},  // the drive takes no part
+      // A directory in the filespec: the key's directory, or its last
+      // components for a relative one.
+      {"docs/*.txt", "NOTES.TXT;OTHER/", 0},
+      {"docs/*.txt", "NOTES.TXT;DOCS/", 1},
+      {"docs/*", "NOTES.TXT;", 0},
+      {"scheduler/*", "RUN.C;SRC/SCHEDULER/", 1},
+      {"scheduler/*", "RUN.C;SCHEDULER/OLD/", 0},
+      {"Scheduler\\*.c", "RUN.C;SCHEDULER/", 1},
+      {"src/sched*/*", "RUN.C;SRC/SCHEDULER/", 1},
+      {"s?c/*.*", "RUN.C;SRC/", 1},
+      {"s?c/*.*", "RUN.C;SRCS/", 0},
+      {"./*.c", "RUN.C;", 1},  // "./" names the current directory
+      {"./*.c", "RUN.C;SRC/", 0},
+      {"./src/*.c", "RUN.C;SRC/", 1},
+      {"./src/*.c", "RUN.C;A/SRC/", 0},
+      {"/home/me/*.*", "A.TXT;/HOME/ME/", 1},
+      {"/me/*.*", "A.TXT;/HOME/ME/", 0},   // an absolute one names the whole directory
+      {"/home/me/*.*", "A.TXT;HOME/ME/", 0},
+      {"c:\\docs\\rep*.*", "REPORT.DOC;/DOCS/", 1},
+      {"c:\\docs\\rep*.*", "REPORT.DOC;DOCS/", 0},
+      {"c:docs\\rep*.*", "REPORT.DOC;DOCS/", 1},
+      {"c:docs\\rep*.*", "REPORT.DOC;", 0},
+      {"c:docs\\rep*.*", "NOTES.TXT;DOCS/", 0},
       {"*.t?t", "A.TXT;", 1},
       {"*.t?x", "A.TXT;", 0},
   };
