@@ -11,3 +11,6 @@ mkdir -p "$WORK"
 if [ -x "$ROOT/bench/query.sh" ]; then
   "$ROOT/bench/query.sh" "$BIN" "$WORK"
 fi
+if [ -x "$ROOT/bench/edit.sh" ]; then
+  "$ROOT/bench/edit.sh" "$BIN" "$WORK"
+fi
