@@ -157,3 +157,65 @@ TEST_F(WexProgram, ReadOnlyFileAsAnOrdinaryUser) {
   EXPECT_EQ(read("ro.txt"), "locked\r\n");
   EXPECT_FALSE(fs::exists(dir / "ro.bak"));
 }
+
+TEST_F(WexProgram, CharactersByNumberAndControlKeysAreTyped) {
+  pc::HeadlessResult r = run({}, "+Alt 1 2 8 -Alt +Alt 6 5 -Alt Ctrl+L Ctrl+2 dump:typed F1 n \"t.txt\" Enter F1 s F10");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.dump("typed")->line(0), "\x80" "A\x0C");
+  EXPECT_EQ(read("t.txt"), "\x80" "A\x0C\n");
+}
+
+TEST_F(WexProgram, BlockCursorInInsertModeUnderlineAfterIns) {
+  write("f.txt", "abc\n");
+  pc::HeadlessResult r = run({"f.txt"}, "Right dump:insert Ins dump:typeover F10");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const pc::ScreenDump* ins = r.dump("insert");
+  EXPECT_EQ(ins->attr(0, 1), 0x70);
+  EXPECT_EQ(ins->attr(0, 0), 0x1E);
+  EXPECT_TRUE(ins->cursor_hidden);
+  const pc::ScreenDump* over = r.dump("typeover");
+  EXPECT_EQ(over->attr(0, 1), 0x1E);
+  EXPECT_FALSE(over->cursor_hidden);
+  EXPECT_EQ(over->cursor_start, 6);
+  EXPECT_EQ(over->cursor_col, 1);
+}
+
+TEST_F(WexProgram, TrailingSpacesGoWhenTheCursorLeavesTheLine) {
+  pc::HeadlessResult r = run({}, "\"ab  \" Down F1 n \"t.txt\" Enter F1 s F10");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read("t.txt"), "ab\n");
+}
+
+TEST_F(WexProgram, ViewShiftsRightWithTheCursor) {
+  std::string digits;
+  for (int i = 0; i < 120; ++i) digits += char('0' + i % 10);
+  write("f.txt", digits + "\n");
+  std::string right;
+  for (int i = 0; i < 85; ++i) right += "Right ";
+  pc::HeadlessResult r = run({"f.txt"}, right + "dump:col85 F10");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const pc::ScreenDump* d = r.dump("col85");
+  EXPECT_EQ(d->line(0), digits.substr(6, 80));
+  EXPECT_EQ(d->cursor_col, 79);
+  EXPECT_EQ(d->line(22).substr(60), "Line     1   Col  86");
+}
+
+TEST_F(WexProgram, TypingPastTheRightEdgeShiftsTwentyMore) {
+  pc::HeadlessResult r = run({}, "\"" + std::string(80, 'x') + "\" dump:typed F10 y");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const pc::ScreenDump* d = r.dump("typed");
+  // Column 80 reached while typing: the view starts at 80 - 79 + 20 = 21.
+  EXPECT_EQ(d->line(0), std::string(59, 'x'));
+  EXPECT_EQ(d->cursor_col, 59);
+}
+
+TEST_F(WexProgram, TwentyFourRowTerminal) {
+  write("f.txt", "text\n");
+  pc::HeadlessResult r = run({"f.txt"}, "dump:small F10", "", 24);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const pc::ScreenDump* d = r.dump("small");
+  ASSERT_EQ(d->rows, 24);
+  EXPECT_EQ(d->line(21).substr(0, 8), "1 f.txt ");
+  EXPECT_EQ(d->line(22).substr(0, 7), "F1 File");
+  EXPECT_EQ(d->line(23).substr(0, 12), "F2 Workspace");
+}

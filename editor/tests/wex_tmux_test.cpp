@@ -1,0 +1,66 @@
+// wex in a real terminal (tmux): open a file someone else wrote, edit,
+// save, quit; the file holds the edit with its own line ends and the
+// terminal is given back.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/pc/testing/tmux_session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// The first lines of a text shipped with the system, with CR LF line ends.
+std::string foreign_text() {
+  for (const char* p : {"/usr/share/common-licenses/GPL-3", "/usr/share/common-licenses/Apache-2.0",
+                        "/etc/services"}) {
+    std::ifstream f(p);
+    if (!f) continue;
+    std::string out, line;
+    for (int i = 0; i < 200 && std::getline(f, line); ++i) out += line + "\r\n";
+    if (!out.empty()) return out;
+  }
+  return "";
+}
+}  // namespace
+
+TEST(WexTmux, EditSaveQuitKeepsLineEndsAndRestoresTheTerminal) {
+  if (!pc::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  std::string text = foreign_text();
+  if (text.empty()) GTEST_SKIP() << "no system text to edit";
+  fs::path dir = fs::path(CORVEL_TEST_TMP) / "wex-tmux";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "real.txt", std::ios::binary) << text;
+
+  pc::TmuxSession t("cd " + pc::TmuxSession::quote(dir.string()) + " && " CORVEL_BIN_DIR
+                    "/wex real.txt; echo WEX-EXIT-$?; sleep 30");
+  ASSERT_TRUE(t.wait_text("1 real.txt")) << t.capture();
+  ASSERT_TRUE(t.wait_text("F1 File")) << t.capture();
+  EXPECT_EQ(t.display("#{alternate_on}"), "1");
+  // Insert mode: the text goes in before the first line's text.
+  t.keys("-l 'Edited: '");
+  ASSERT_TRUE(t.wait_text("Col   9")) << t.capture();
+  t.keys("F1");
+  ASSERT_TRUE(t.wait_text("File:")) << t.capture();
+  t.keys("s");
+  std::string want = "Edited: " + text;
+  EXPECT_TRUE(t.wait_for([&](const std::string&) { return slurp(dir / "real.txt") == want; }))
+      << t.capture();
+  EXPECT_EQ(slurp(dir / "real.bak"), text);
+  t.keys("F10");
+  // Saved: Quit asks nothing; the shell gets the terminal back.
+  ASSERT_TRUE(t.wait_text("WEX-EXIT-0")) << t.capture();
+  EXPECT_EQ(t.display("#{alternate_on}"), "0");
+  EXPECT_EQ(t.capture().find("F1 File"), std::string::npos) << t.capture();
+  fs::remove_all(dir);
+}
