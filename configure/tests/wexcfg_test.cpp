@@ -143,6 +143,24 @@ TEST_F(Wexcfg, SaveAndRestoreFailuresAreOneLineAndStatusOne) {
   }
 }
 
+TEST_F(Wexcfg, WexThatCannotBeWrittenIsReported) {
+  // No temporary copy can be made beside wex (a directory has its name).
+  std::filesystem::create_directories(dir + "/.wex.cfgnew");
+  auto r = run({}, "Down Enter " + enters(10) + "dump:message x");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.dump("message")->line(0), "Error writing Wex.  Press any key to continue.");
+  EXPECT_EQ(read_file(dir + "/wex"), original);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/wex.cfg"));
+  // R reports it too, instead of ending as if it had worked.
+  WexParams other = wex_shipped;
+  other.tab_width = 3;
+  write_file(dir + "/wex.cfg", marker() + bytes_of(other));
+  r = run({"/R"}, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Error writing Wex.\n");
+  EXPECT_EQ(read_file(dir + "/wex"), original);
+}
+
 TEST_F(Wexcfg, OtherOptionsAreIgnored) {
   auto r = run({"/X", "/S"}, "dump:first Esc");
   ASSERT_EQ(r.status, 0) << r.err;
