@@ -113,7 +113,7 @@ class Host {
     have_saved_ = true;
     read_size(&rows_, &cols_);
     has_ca_ = terminal_has_alternate_screen();
-    screen_ = std::make_unique<ProgramScreen>(rows_, cols_);
+    screen_ = std::make_unique<ProgramScreen>(rows_, cols_, !has_ca_);
     return true;
   }
 

@@ -63,7 +63,16 @@ int TermModes::dec_mode(int mode) const {
 int TermModes::kitty_flags() const { return kitty_stack().back(); }
 
 void TermModes::feed(const char* data, std::size_t n) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
+  while (n > 0) {
+    std::size_t k = feed_to_screen_switch(data, n);
+    data += k;
+    n -= k;
+  }
+}
+
+std::size_t TermModes::feed_to_screen_switch(const char* data, std::size_t n) {
+  const unsigned char* start = reinterpret_cast<const unsigned char*>(data);
+  const unsigned char* p = start;
   const unsigned char* end = p + n;
   while (p < end) {
     if (state_ == State::ground && utf8_left_ == 0) {
@@ -71,7 +80,77 @@ void TermModes::feed(const char* data, std::size_t n) {
       while (p < end && *p >= 0x20 && *p < 0x7f) ++p;
       if (p == end) break;
     }
+    switched_ = false;
     byte(*p++);
+    if (switched_) break;
+  }
+  return std::size_t(p - start);
+}
+
+std::string TermModes::pen() const {
+  std::string s = "\x1b[0";
+  for (const std::string& a : pen_)
+    if (!a.empty()) s += ";" + a;
+  return s + "m";
+}
+
+// Applies SGR parameters ("1;38;5;9;4:3") to the pen.
+void TermModes::sgr(const std::string& body) {
+  std::vector<std::string> ps;
+  std::size_t i = 0;
+  while (i <= body.size()) {
+    std::size_t e = body.find(';', i);
+    if (e == std::string::npos) e = body.size();
+    ps.push_back(body.substr(i, e - i));
+    i = e + 1;
+    if (ps.size() > 64) break;
+  }
+  for (std::size_t k = 0; k < ps.size(); ++k) {
+    const std::string& p = ps[k];
+    int v = p.empty() ? 0 : std::atoi(p.c_str());
+    // Extended colours: "38;5;n", "38;2;r;g;b", or one group "38:2::r:g:b".
+    if (v == 38 || v == 48 || v == 58) {
+      PenSlot slot = v == 38 ? pen_fg : v == 48 ? pen_bg : pen_ul_colour;
+      if (p.find(':') != std::string::npos) {
+        pen_[slot] = p;
+      } else if (k + 1 < ps.size()) {
+        int kind = std::atoi(ps[k + 1].c_str());
+        std::size_t take = kind == 5 ? 2 : kind == 2 ? 4 : 1;
+        std::string g = p;
+        for (std::size_t j = 1; j <= take && k + j < ps.size(); ++j) g += ";" + ps[k + j];
+        pen_[slot] = g;
+        k += take;
+      }
+      continue;
+    }
+    switch (v) {
+      case 0: for (std::string& a : pen_) a.clear(); break;
+      case 1: pen_[pen_bold_dim] = pen_[pen_bold_dim] == "2" || pen_[pen_bold_dim] == "2;1" ? "2;1" : "1"; break;
+      case 2: pen_[pen_bold_dim] = pen_[pen_bold_dim] == "1" || pen_[pen_bold_dim] == "2;1" ? "2;1" : "2"; break;
+      case 3: pen_[pen_italic] = "3"; break;
+      case 4: pen_[pen_underline] = p == "4:0" ? "" : p; break;
+      case 5: case 6: pen_[pen_blink] = p; break;
+      case 7: pen_[pen_reverse] = "7"; break;
+      case 8: pen_[pen_hidden] = "8"; break;
+      case 9: pen_[pen_strike] = "9"; break;
+      case 21: pen_[pen_underline] = "21"; break;
+      case 22: pen_[pen_bold_dim].clear(); break;
+      case 23: pen_[pen_italic].clear(); break;
+      case 24: pen_[pen_underline].clear(); break;
+      case 25: pen_[pen_blink].clear(); break;
+      case 27: pen_[pen_reverse].clear(); break;
+      case 28: pen_[pen_hidden].clear(); break;
+      case 29: pen_[pen_strike].clear(); break;
+      case 39: pen_[pen_fg].clear(); break;
+      case 49: pen_[pen_bg].clear(); break;
+      case 53: pen_[pen_overline] = "53"; break;
+      case 55: pen_[pen_overline].clear(); break;
+      case 59: pen_[pen_ul_colour].clear(); break;
+      default:
+        if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97)) pen_[pen_fg] = std::to_string(v);
+        else if ((v >= 40 && v <= 47) || (v >= 100 && v <= 107)) pen_[pen_bg] = std::to_string(v);
+        break;
+    }
   }
 }
 
@@ -155,8 +234,13 @@ void TermModes::byte(unsigned char c) {
 
 void TermModes::set_dec(int mode, bool on) {
   if (mode == 47 || mode == 1047 || mode == 1049) {
-    if (on && !alt_mode_) alt_mode_ = mode;
-    else if (!on && alt_mode_) alt_mode_ = 0;
+    if (on && !alt_mode_) {
+      alt_mode_ = mode;
+      switched_ = true;
+    } else if (!on && alt_mode_) {
+      alt_mode_ = 0;
+      switched_ = true;
+    }
     return;
   }
   if (mode == 1048 || mode < 0) return;  // cursor save: an action, not a mode
@@ -164,6 +248,7 @@ void TermModes::set_dec(int mode, bool on) {
 }
 
 void TermModes::soft_reset() {
+  for (std::string& a : pen_) a.clear();
   for (int m : {1, 6, 7, 25, 66}) dec_.erase(m);
   ansi_.erase(2);
   ansi_.erase(4);
@@ -174,6 +259,8 @@ void TermModes::soft_reset() {
 }
 
 void TermModes::hard_reset() {
+  if (alt_mode_) switched_ = true;
+  for (std::string& a : pen_) a.clear();
   dec_.clear();
   ansi_.clear();
   soft_reset();
@@ -234,6 +321,10 @@ void TermModes::csi_done(unsigned char final) {
       for (int m : p)
         if (m >= 0) ansi_[m] = on;
     }
+    return;
+  }
+  if (leader == 0 && inter.empty() && final == 'm') {
+    sgr(body);
     return;
   }
   if (leader == 0 && inter.empty() && final == 'r') {

@@ -19,6 +19,9 @@ class TermModes {
  public:
   // Feeds the program's output, in order, in pieces of any size.
   void feed(const char* data, std::size_t n);
+  // Feeds up to and including a switch between the normal and the
+  // alternate screen, or all of it; returns the bytes taken.
+  std::size_t feed_to_screen_switch(const char* data, std::size_t n);
   // True when the stream so far ends outside any escape sequence, control
   // string and multi-byte character.
   bool at_boundary() const { return state_ == State::ground && utf8_left_ == 0; }
@@ -49,6 +52,9 @@ class TermModes {
   // Bytes that undo whatever the program left switched on, leaving its
   // alternate screen too: for the end of the host.
   std::string reset_bytes() const;
+  // The SGR text ("\x1b[0;1;31m") of the pen the program's next
+  // characters get.
+  std::string pen() const;
   // Increases whenever a tracked setting changes (to refresh a stored
   // reset_bytes()).
   unsigned generation() const { return generation_; }
@@ -59,6 +65,7 @@ class TermModes {
   void csi_done(unsigned char final);
   void esc_done(unsigned char final);
   void set_dec(int mode, bool on);
+  void sgr(const std::string& body);
   void soft_reset();
   void hard_reset();
   // Each screen has its own stack of kitty keyboard flags; the first entry
@@ -85,6 +92,12 @@ class TermModes {
   std::vector<int> kitty_main_{0}, kitty_alt_{0};
   std::map<int, int> modify_keys_;  // XTMODKEYS resource -> value
   unsigned generation_ = 0;
+  bool switched_ = false;  // the last byte fed switched screens
+  // The pen: one SGR parameter group per attribute ("1", "38;5;9", "4:3"),
+  // empty when off or default.
+  enum PenSlot { pen_bold_dim, pen_italic, pen_underline, pen_blink, pen_reverse, pen_hidden,
+                 pen_strike, pen_fg, pen_bg, pen_ul_colour, pen_overline, pen_slots };
+  std::string pen_[pen_slots];
 };
 
 }  // namespace pc

@@ -59,7 +59,8 @@ bool ScreenCell::blank() const {
   return (chars.empty() || chars == U" ") && sgr == plain_sgr;
 }
 
-ProgramScreen::ProgramScreen(int rows, int cols) : rows_(rows), cols_(cols) {
+ProgramScreen::ProgramScreen(int rows, int cols, bool whole_stream)
+    : rows_(rows), cols_(cols), whole_stream_(whole_stream) {
   vt_ = vterm_new(rows, cols);
   vterm_set_utf8(vt_, 1);
   // The real terminal answers the program's queries; the emulator's own
@@ -74,8 +75,26 @@ ProgramScreen::ProgramScreen(int rows, int cols) : rows_(rows), cols_(cols) {
 ProgramScreen::~ProgramScreen() { vterm_free(vt_); }
 
 void ProgramScreen::feed(const char* data, std::size_t n) {
-  modes_.feed(data, n);
-  vterm_input_write(vt_, data, n);
+  if (whole_stream_) {
+    modes_.feed(data, n);
+    vterm_input_write(vt_, data, n);
+    return;
+  }
+  while (n > 0) {
+    bool was_alt = modes_.alternate();
+    std::size_t k = modes_.feed_to_screen_switch(data, n);
+    if (was_alt) {
+      vterm_input_write(vt_, data, k);
+    } else if (modes_.alternate()) {
+      // The piece ends with the switch to the alternate screen (begun,
+      // perhaps, in an earlier piece): the emulator gets the pen and the
+      // switch.
+      std::string sw = modes_.pen() + "\x1b[?" + std::to_string(modes_.alternate_mode()) + "h";
+      vterm_input_write(vt_, sw.data(), sw.size());
+    }
+    data += k;
+    n -= k;
+  }
 }
 
 void ProgramScreen::resize(int rows, int cols) {
@@ -83,20 +102,6 @@ void ProgramScreen::resize(int rows, int cols) {
   rows_ = rows;
   cols_ = cols;
   vterm_set_size(vt_, rows, cols);
-}
-
-std::string ProgramScreen::pen() const {
-  Attrs a;
-  VTermValue v;
-  if (vterm_state_get_penattr(state_, VTERM_ATTR_BOLD, &v)) a.bold = v.boolean;
-  if (vterm_state_get_penattr(state_, VTERM_ATTR_ITALIC, &v)) a.italic = v.boolean;
-  if (vterm_state_get_penattr(state_, VTERM_ATTR_BLINK, &v)) a.blink = v.boolean;
-  if (vterm_state_get_penattr(state_, VTERM_ATTR_REVERSE, &v)) a.reverse = v.boolean;
-  if (vterm_state_get_penattr(state_, VTERM_ATTR_STRIKE, &v)) a.strike = v.boolean;
-  if (vterm_state_get_penattr(state_, VTERM_ATTR_UNDERLINE, &v)) a.underline = v.number;
-  if (vterm_state_get_penattr(state_, VTERM_ATTR_FOREGROUND, &v)) a.fg = v.color;
-  if (vterm_state_get_penattr(state_, VTERM_ATTR_BACKGROUND, &v)) a.bg = v.color;
-  return sgr_of(a);
 }
 
 ScreenSnapshot ProgramScreen::snapshot() const {

@@ -36,9 +36,15 @@ struct ScreenSnapshot {
   const ScreenCell& at(int r, int c) const { return cells[std::size_t(r * cols + c)]; }
 };
 
+// The emulator is what makes the host slow (each line scrolled moves the
+// whole screen), and only a screen the terminal cannot put back itself is
+// painted from it.  So by default it sees only what the program writes on
+// the alternate screen (the terminal keeps the normal one behind its own
+// alternate screen while the notes are up); whole_stream feeds it all, for
+// a terminal without an alternate screen.
 class ProgramScreen {
  public:
-  ProgramScreen(int rows, int cols);
+  ProgramScreen(int rows, int cols, bool whole_stream = true);
   ~ProgramScreen();
   ProgramScreen(const ProgramScreen&) = delete;
   ProgramScreen& operator=(const ProgramScreen&) = delete;
@@ -50,7 +56,7 @@ class ProgramScreen {
   int cols() const { return cols_; }
   const TermModes& modes() const { return modes_; }
   // The SGR text of the pen the program's next characters get.
-  std::string pen() const;
+  std::string pen() const { return modes_.pen(); }
 
   ScreenSnapshot snapshot() const;
   // A row's text (UTF-8, trailing blanks cut), for tests.
@@ -61,6 +67,7 @@ class ProgramScreen {
   VTermScreen* screen_ = nullptr;
   VTermState* state_ = nullptr;
   int rows_, cols_;
+  bool whole_stream_;
   TermModes modes_;
 };
 

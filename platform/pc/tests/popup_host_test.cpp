@@ -163,6 +163,24 @@ TEST(TermModes, CharsetsKittyAndResets) {
   EXPECT_EQ(modes_of("\x1b[?1049h\x1b[?1000h\x1b(0\x1b" "c").reset_bytes(), "");
 }
 
+TEST(TermModes, PenFollowsSgr) {
+  struct Case { std::string out; std::string pen; };
+  const Case cases[] = {
+      {"", "\x1b[0m"},
+      {"\x1b[1;31m", "\x1b[0;1;31m"},
+      {"\x1b[1;31m\x1b[m", "\x1b[0m"},
+      {"\x1b[2m\x1b[1m", "\x1b[0;2;1m"},
+      {"\x1b[1;2m\x1b[22m", "\x1b[0m"},
+      {"\x1b[38;5;200;48;2;1;2;3m", "\x1b[0;38;5;200;48;2;1;2;3m"},
+      {"\x1b[38:2::1:2:3m", "\x1b[0;38:2::1:2:3m"},
+      {"\x1b[4:3;58;5;4m\x1b[24m", "\x1b[0;58;5;4m"},
+      {"\x1b[7;9;3;5m\x1b[27;29m", "\x1b[0;3;5m"},
+      {"\x1b[92;104m\x1b[39m", "\x1b[0;104m"},
+      {"\x1b[31m\x1b[!p", "\x1b[0m"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(modes_of(c.out).pen(), c.pen) << c.out;
+}
+
 namespace {
 
 // Paints program a's snapshot into a fresh emulator and compares the two.
@@ -203,6 +221,24 @@ TEST(ProgramScreen, PaintsTheSavedScreenBack) {
 
 TEST(ProgramScreen, OriginModeCursorComesBackInTheRegion) {
   expect_paints_back("\x1b[3;8r\x1b[?6h\x1b[2;4Hin region");
+}
+
+TEST(ProgramScreen, WithoutTheWholeStreamTheAlternateScreenIsKept) {
+  // Only what is written on the alternate screen reaches the emulator, with
+  // the pen the program had when it switched.
+  pc::ProgramScreen a(5, 20, false);
+  auto feed = [&](const std::string& out) {
+    for (char ch : out) a.feed(&ch, 1);  // a byte at a time: the switch found wherever it falls
+  };
+  feed("normal text\x1b[32m\x1b[?1049h\x1b[Hgreen");
+  EXPECT_EQ(a.row_text(0), "green");
+  pc::ScreenSnapshot s = a.snapshot();
+  EXPECT_EQ(s.at(0, 0).sgr, "\x1b[0;32m");
+  EXPECT_EQ(s.pen, "\x1b[0;32m");
+  feed("\x1b[?1049lmore normal\x1b[0m\x1b[?1049h\x1b[2;1Hagain");
+  EXPECT_EQ(a.row_text(0), "") << "entering it again clears it";
+  EXPECT_EQ(a.row_text(1), "again");
+  EXPECT_EQ(a.snapshot().at(1, 0).sgr, "\x1b[0m");
 }
 
 TEST(ProgramScreen, AlternateScreenIsWhatIsSaved) {
