@@ -126,6 +126,8 @@ void cursor_keys(bool allow_switch) {
       return;
     }
     apply(code, p, burst_col);
+    // Keys still in the BIOS buffer belong to the burst too.
+    while (key_pending() < key_capacity() && kbd_peek()) key_poll();
     if (key_pending() == 0) break;
     key_get();
     if (current_key_class != kc_cursor) {

@@ -23,6 +23,8 @@ void typing_class() {
   int n = 0;
   const int code = current_key, cls = current_key_class;
   s[n++] = char(code);
+  // Keys still in the BIOS buffer join the batch too.
+  while (key_pending() < batch_max && kbd_peek()) key_poll();
   while (n < batch_max && key_pending() > 0) {
     key_get();
     if (current_key_class != kc_text) {

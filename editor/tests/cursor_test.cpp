@@ -106,6 +106,18 @@ TEST_F(BurstTest, CtrlMenuShowsThePattern) {
   EXPECT_EQ(d.line(23).substr(0, 7), "Cursor:");
 }
 
+TEST_F(BurstTest, MenusFollowTheShiftKeys) {
+  text({"one"});
+  keys("+Ctrl dump:ctrl -Ctrl +Alt dump:alt -Alt dump:none");
+  pc::HeadlessResult r = pc::parse_dump_stream(h->output());
+  ASSERT_NE(r.dump("alt"), nullptr);
+  EXPECT_EQ(r.dump("ctrl")->line(23), "Cursor:");
+  EXPECT_EQ(r.dump("alt")->line(23), "Delete:");
+  EXPECT_TRUE(r.dump("alt")->contains("Word     Beginning of Line     End of Line     Line"));
+  EXPECT_EQ(r.dump("alt")->attr(24, r.dump("alt")->text(24).find("Word")), 0x70);
+  EXPECT_EQ(r.dump("none")->line(23).substr(0, 7), "F1 File");
+}
+
 TEST_F(BurstTest, WordMotionAtTheTextEdges) {
   text({"ab"});
   EXPECT_EQ(word_left(cur_ws, {0, 0}).col, 0);

@@ -136,6 +136,15 @@ TEST_F(CountTest, TypedKeysGoInAsOneBatch) {
   EXPECT_EQ(lines()[0], "axyqzb");
 }
 
+TEST_F(CountTest, TypingPastTheScreenEdgeShiftsTheViewBy20More) {
+  text({std::string(79, 'a')}, 0, 79);
+  keys("x");
+  EXPECT_EQ(col(), 80);
+  EXPECT_EQ(cur_ws->left_col, 80 - 79 + 20);
+  keys("Right");
+  EXPECT_EQ(cur_ws->left_col, 21) << "a cursor key inside the view moves nothing";
+}
+
 TEST_F(CountTest, TypedSpacesAtLineEndLeaveNoTrace) {
   text({"ab", "cd"}, 0, 2);
   keys("\"xy  \" Down");
