@@ -98,10 +98,11 @@ Step load_note(Reader& in, int at, bool merge, bool& long_name) {
     if (!in.get(buf.data(), buf.size())) return Step::damaged;
     if (insert_bytes(n, i, 0, buf.data(), k) < 0) return Step::memory;
   }
-  // The note's own text, as the file holds it: its Changed bit stays as
-  // stored.  A File note's import marks it, so that its file is written.
-  if (!(n->flags & note_file) || m > 0)
-    n->flags = std::uint16_t((n->flags & ~note_changed) | stored_changed);
+  // A note's own text, as the file holds it: its Changed bit stays as
+  // stored.  A File note is marked, by its import or here when its text was
+  // kept in the pile file, so that the next save writes its text out.
+  if (!(n->flags & note_file)) n->flags = std::uint16_t((n->flags & ~note_changed) | stored_changed);
+  else if (m > 0) n->flags |= note_changed;
   return Step::ok;
 }
 
