@@ -14,7 +14,6 @@
 #include "platform/dos/path.h"
 #include "query/ixseek.h"
 #include "query/query.h"
-#include "query/watch.h"
 #include "recfile/recfile.h"
 #include "screen/prompt.h"
 #include "screen/screen.h"
@@ -24,7 +23,6 @@ ixseek_state ix;
 namespace {
 
 std::string kept_name;  // name of the index open now
-std::string open_refusal;  // why the last open_index was refused, or ""
 
 // Moves the file index cursor to the entry with the given ordinal, stepping
 // from the entry it holds.  0, or -1 when the index has no such entry.
@@ -62,19 +60,12 @@ bool limit_mask_all_ones() {
 }
 
 const std::string& index_name() { return kept_name; }
-const std::string& index_refusal() { return open_refusal; }
 
 int open_index(const char* name) {
   std::string base = index_base_name(name ? name : "");
-  open_refusal.clear();
   if (base.empty()) return -1;
   if (ix.db.is_open) close_database(ix.db);
-  if (!watch_open(base, &open_refusal)) return -1;
-  if (open_database_read(base, ix.db) != db_ok) {
-    watch_failed();
-    return -1;
-  }
-  watch_opened();
+  if (open_database_read(base, ix.db) != db_ok) return -1;
   ix.flags = ix.db.word_header.flags;
   ix.set_size = ix.db.word_header.set_size;
   ix.word_count = static_cast<long>(ix.db.word_header.word_count);
