@@ -1,5 +1,7 @@
+#include "notes/keyclass.h"
 #include "notes/menus.h"
 #include "notes/tests/notes_fixture.h"
+#include "screen/keycodes.h"
 
 class WindowsTest : public NotesTest {
  protected:
@@ -191,4 +193,17 @@ TEST_F(WindowsTest, TwentyFourRowsGiveUpTheLastDeskRow) {
   status_line();
   EXPECT_EQ(row_text(21).substr(49, 4), "Free");
   EXPECT_EQ(int(index_note()->height), 21);
+}
+
+TEST(KeyClass, EveryKindOfKey) {
+  const std::pair<int, int> cases[] = {
+      {'a', key_class_char},        {' ', key_class_char},        {255, key_class_char},
+      {key_enter, key_class_command}, {key_esc, key_class_command}, {1, key_class_command},
+      {key_f1, key_class_command},  {key_f10, key_class_command}, {key_del, key_class_command},
+      {key_shift_tab, key_class_command}, {key_alt_w, key_class_delete},
+      {key_alt_b, key_class_delete}, {key_alt_x, key_class_cursor}, {key_home, key_class_cursor},
+      {key_ctrl_pgup, key_class_cursor}, {key_scroll + 'a', key_class_scroll},
+      {key_scroll_shift_up, key_class_scroll},
+  };
+  for (auto& [code, cls] : cases) EXPECT_EQ(key_class(code), cls) << code;
 }
