@@ -51,6 +51,7 @@ void clear_pile() {
   pile.current = 0;
   pile.current_note = nullptr;
   rebuild_desk();
+  show_desk();
   pile.name[0] = 0;
   pile.next_number = 1;
   show_pile_name();

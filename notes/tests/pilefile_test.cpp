@@ -301,3 +301,27 @@ TEST_F(NotesTest, FileNotesUseTheirOwnFile) {
   ASSERT_EQ(load_pile(path("f").c_str(), false), 0);
   EXPECT_EQ(text_of(pile_note(0), 1), "more");
 }
+
+TEST_F(NotesTest, FullPoolWhileLoadingKeepsTheNotesReadSoFar) {
+  notes_params().pile_memory_k = 10;
+  machine("dump:full x");
+  std::vector<TestNote> many(60);
+  for (int i = 0; i < 60; ++i) {
+    many[i].number = i + 1;
+    many[i].description = "note " + std::to_string(i);
+    many[i].lines.assign(5, std::string(30, char('a' + i % 26)));
+  }
+  write_file(path("big.jex"), pile_bytes(many, 61));
+  EXPECT_EQ(load_pile(path("big").c_str(), true), jex_err_memory);
+  pc::HeadlessResult r = pc::parse_dump_stream(h->output());
+  EXPECT_TRUE(r.dump("full")->contains("Not enough memory to do that."));
+  int loaded = pile_count();
+  EXPECT_GT(loaded, 5);
+  EXPECT_LT(loaded, 60);
+  EXPECT_EQ(std::string(pile.name), "");  // the pile keeps its name
+  for (int i = 0; i + 1 < loaded; ++i) {
+    ASSERT_EQ(line_count(pile_note(i)), 5) << i;
+    ASSERT_EQ(std::string(line_text(pile_note(i), 4)), std::string(30, char('a' + i % 26)));
+  }
+  EXPECT_TRUE(pile.changed);
+}
