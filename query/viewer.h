@@ -91,3 +91,6 @@ void show_view_header(view_text& v, bool ctrl_held);
 void highlight_row(view_text& v, int row, int line_start, int line_length);
 // 0 when the current screen holds one of the query's words, else -1.
 int screen_has_keyword(view_text& v);
+// When none of the screen's marked words lies in the columns shown (a long
+// line without word wrap), moves the view sideways to the first of them.
+void view_show_a_mark(view_text& v);

@@ -78,6 +78,36 @@ TEST(ViewerProgram, MarkingFollowsProximityAndPrefixes) {
   }
 }
 
+// Without word wrap, a keyword right (or left) of the columns shown: Space
+// and Backspace move the view sideways to it; one already in view stays.
+TEST(ViewerProgram, KeywordJumpsScrollSidewaysToAHitOffTheScreen) {
+  SKIP_WITHOUT_IXSEEK();
+  std::string text;
+  for (int i = 1; i <= 60; ++i) {
+    std::string line = "row " + std::to_string(i);
+    if (i == 30) line += std::string(150, '.') + " needle";
+    if (i == 5) line += " needle";
+    text += line + "\n";
+  }
+  std::string dir = make_index("sideways", {{"wide.txt", text}});
+  auto r = run(dir, "q \"needle\" Enter Enter dump:start Space dump:right BS dump:back Esc x y");
+  ASSERT_NE(r.dump("back"), nullptr) << r.err;
+  const pc::ScreenDump* start = r.dump("start");
+  EXPECT_EQ(start->line(1), "row 1");
+  EXPECT_EQ(start->attr(start->row_of("row 5 needle"), 6), active);
+  const pc::ScreenDump* right = r.dump("right");
+  int row = 1;
+  while (row < right->rows - 2 && right->text(row).find("needle") == std::string::npos) ++row;
+  ASSERT_LT(row, right->rows - 2) << right->all_text();
+  int col = static_cast<int>(right->text(row).find("needle"));
+  EXPECT_EQ(right->attr(row, col), active);
+  EXPECT_EQ(col, 10);  // shown with ten columns of what comes before it
+  // Back on the first screen, its hit lies left of the columns shown.
+  const pc::ScreenDump* back = r.dump("back");
+  EXPECT_EQ(back->line(1), "row 1") << back->all_text();
+  EXPECT_EQ(back->attr(back->row_of("row 5 needle"), 6), active) << back->all_text();
+}
+
 TEST(ViewerProgram, KeywordJumpsStopAtTheEnds) {
   SKIP_WITHOUT_IXSEEK();
   std::string dir = make_index("jumps", {{"long.txt", numbered_text(200, 120, 180)}});
