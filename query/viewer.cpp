@@ -42,10 +42,10 @@ bool query_word_marks(view_text& v, int w, long p, int& c) {
   return true;
 }
 
-}  // namespace
-
-void highlight_row(view_text& v, int row, int line_start, int line_length) {
-  if (ix.query_words <= 0) return;
+// Calls mark(first, last) for each run of marked characters of a line, as
+// offsets from the line's start (last exclusive).
+template <typename Mark>
+void each_mark(view_text& v, int line_start, int line_length, Mark mark_run) {
   const char* text = v.text.get();
   const long end = line_start + line_length;
   long p = line_start;
@@ -75,17 +75,45 @@ void highlight_row(view_text& v, int row, int line_start, int line_length) {
     if (mark) {
       long run_end = p;
       while (run_end < end && word_char(v, text[run_end])) ++run_end;
-      long first = p - line_start - (v.left_column - 1);
-      long last = run_end - line_start - (v.left_column - 1);  // exclusive
-      if (last > 0 && first < v.columns) {
-        first = std::max(first, 0L);
-        last = std::min(last, static_cast<long>(v.columns));
-        set_attr_run(row, static_cast<int>(first), static_cast<int>(last - first), active_colour());
-      }
+      mark_run(p - line_start, run_end - line_start);
       --c;
     }
     p = next_word_start(text, p, end);
   }
+}
+
+}  // namespace
+
+void highlight_row(view_text& v, int row, int line_start, int line_length) {
+  if (ix.query_words <= 0) return;
+  each_mark(v, line_start, line_length, [&](long first, long last) {
+    first -= v.left_column - 1;
+    last -= v.left_column - 1;
+    if (last > 0 && first < v.columns) {
+      first = std::max(first, 0L);
+      last = std::min(last, static_cast<long>(v.columns));
+      set_attr_run(row, static_cast<int>(first), static_cast<int>(last - first), active_colour());
+    }
+  });
+}
+
+void view_show_a_mark(view_text& v) {
+  if (ix.query_words <= 0) return;
+  const view_page& pg = view_current(v);
+  const long shown_from = v.left_column - 1, shown_to = shown_from + v.columns;
+  long first = -1;
+  for (int r = 0; r < v.text_rows; ++r) {
+    int start = 0, length = 0;
+    if (!view_line(v, r + v.top_line - pg.first_line, start, length)) break;
+    bool shown = false;
+    each_mark(v, start, length, [&](long a, long b) {
+      if (b > shown_from && a < shown_to) shown = true;
+      if (first < 0) first = a;
+    });
+    if (shown) return;
+  }
+  // The first mark, with a little of the text before it.
+  if (first >= 0) v.left_column = static_cast<int>(std::max(1L, first + 1 - 10));
 }
 
 int screen_has_keyword(view_text& v) {
@@ -219,10 +247,12 @@ int run_viewer(view_text& v, const std::string& host_path) {
       case ' ':
         while (!view_screen_down(v) && screen_has_keyword(v) != 0) {
         }
+        view_show_a_mark(v);
         break;
       case key_backspace:
         while (!view_screen_up(v) && screen_has_keyword(v) != 0) {
         }
+        view_show_a_mark(v);
         break;
       case 'p':
       case 'P':
