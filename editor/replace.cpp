@@ -18,15 +18,13 @@ void next_occurrence() {
   }
 }
 
-// Occurrences are met in text order; a cursor that came back (the clamp at
-// the last cursor line of a full table) ends the scan instead of looping.
+// Occurrences are met in text order, each at or after the point where the
+// search went on; a cursor that came back (the clamp at the last cursor
+// line of a full table) ends the walk instead of looping.
 struct Progress {
-  int line = -1, col = -1;
-  bool advanced(const Workspace* w) {
-    if (w->cur_line < line || (w->cur_line == line && w->cur_col < col)) return false;
-    line = w->cur_line;
-    col = w->cur_col;
-    return true;
+  int line = 0, col = 0;
+  bool onward(const Workspace* w) const {
+    return w->cur_line > line || (w->cur_line == line && w->cur_col >= col);
   }
 };
 
@@ -39,6 +37,30 @@ class Suppress {
   bool was_;
 };
 
+// Calls step(column) at every occurrence from the start of the text, in
+// order, with the cursor on it; step gives the column after which the
+// search goes on, or -1 to stop.  True when a key ended the walk (the key
+// is taken).
+template <class Step>
+bool walk_occurrences(Step step) {
+  Workspace* w = cur_ws;
+  KeyWatch keys;
+  Progress seen;
+  move_cursor(0, 0);
+  next_occurrence();
+  while (search.found && seen.onward(w)) {
+    const int line = w->cur_line;
+    int after = step(int(w->cur_col));
+    if (after < 0) return false;
+    seen = after > max_column ? Progress{line + 1, 0} : Progress{line, after};
+    move_cursor(seen.line, seen.col);
+    // An occurrence right after the previous one comes next.
+    next_occurrence();
+    if (keys.key_taken()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 long count_occurrences(bool* interrupted) {
@@ -49,25 +71,10 @@ long count_occurrences(bool* interrupted) {
   long n = 0;
   {
     Suppress quiet;
-    KeyWatch keys;
-    Progress seen;
-    move_cursor(0, 0);
-    next_occurrence();
-    while (search.found && seen.advanced(w)) {
+    *interrupted = walk_occurrences([&](int c) {
       ++n;
-      int after = w->cur_col + search.pattern_len;
-      if (after > max_column) move_cursor(w->cur_line + 1, 0);
-      else move_cursor(w->cur_line, after);
-      // A match right after the previous one counts next.
-      if (!match_at_cursor()) {
-        search_forward();
-        match_at_cursor();
-      }
-      if (keys.key_taken()) {
-        *interrupted = true;
-        break;
-      }
-    }
+      return c + search.pattern_len;
+    });
     move_cursor(line, col);
   }
   return n;
@@ -76,41 +83,23 @@ long count_occurrences(bool* interrupted) {
 GlobalResult global_replace() {
   GlobalResult r;
   if (search.pattern_len == 0) return r;
-  Workspace* w = cur_ws;
   {
     // The replaced lines are not drawn one by one: the window is drawn
     // once when the command ends.
     Suppress quiet;
-    KeyWatch keys;
-    Progress seen;
-    move_cursor(0, 0);
-    next_occurrence();
-    while (search.found && seen.advanced(w)) {
-      const int line = w->cur_line, col = w->cur_col;
-      int done = fix();
-      int after;
-      if (done == fix_no_memory) {
-        r.out_of_memory = true;
-        break;
+    r.interrupted = walk_occurrences([&](int c) {
+      switch (fix()) {
+        case fix_no_memory:
+          r.out_of_memory = true;
+          return -1;
+        case fix_too_long:
+          ++r.skipped;
+          return c + search.pattern_len;
+        default:
+          ++r.replaced;
+          return c + search.replacement_len;
       }
-      if (done == fix_too_long) {
-        ++r.skipped;
-        after = col + search.pattern_len;
-      } else {
-        ++r.replaced;
-        after = col + search.replacement_len;
-      }
-      if (after > max_column) move_cursor(line + 1, 0);
-      else move_cursor(line, after);
-      if (!match_at_cursor()) {
-        search_forward();
-        match_at_cursor();
-      }
-      if (keys.key_taken()) {
-        r.interrupted = true;
-        break;
-      }
-    }
+    });
   }
   keep_visible();
   place_cursor();

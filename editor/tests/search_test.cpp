@@ -147,6 +147,21 @@ TEST_F(SearchTest, GlobalSkipsWhatWouldMakeALineTooLong) {
   EXPECT_EQ(lines()[1], "abcd");
 }
 
+// In a full table "after the text" is clamped back to the last cursor
+// line; Count and Global still end.
+TEST_F(SearchTest, FullTableEndsTheWalk) {
+  Lines many(max_table, "x");
+  many[max_line] = "cat";
+  text(many);
+  set_pattern("cat");
+  bool interrupted = false;
+  EXPECT_EQ(count_occurrences(&interrupted), 1);
+  set_replacement("cats");
+  GlobalResult r = global_replace();
+  EXPECT_EQ(r.replaced, 1);
+  EXPECT_EQ(lines()[max_line], "cats");
+}
+
 TEST_F(SearchTest, GlobalMemoryFailureKeepsTheReplacementsMade) {
   text({"a a a a a a a a a a"});
   set_pattern("a");
