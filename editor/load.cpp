@@ -1,4 +1,5 @@
 // Reading a file, or piped standard input, into a workspace.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -108,6 +109,32 @@ void take_byte(Loader& s, unsigned char c) {
   s.line[s.len++] = char(c);
 }
 
+// A read's bytes.  Runs of bytes that are simply stored (all but NUL, TAB,
+// CR and LF) are copied whole; every other byte goes through take_byte.
+void take_bytes(Loader& s, const unsigned char* p, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n) {
+    if (!s.stopped && (s.first_checked || !s.first_end) && s.len < max_column) {
+      std::size_t room = std::size_t(max_column - s.len);
+      std::size_t j = i;
+      std::size_t end = std::min(n, i + room);
+      while (j < end) {
+        unsigned char c = p[j];
+        if (c == '\n' || c == '\r' || c == '\t' || c == 0) break;
+        ++j;
+      }
+      if (j > i) {
+        std::memcpy(s.line + s.len, p + i, j - i);
+        s.len += int(j - i);
+        s.ending = 0;
+        i = j;
+        continue;
+      }
+    }
+    take_byte(s, p[i++]);
+  }
+}
+
 // The unfinished last line, less a final Ctrl-Z.
 void finish_data(Loader& s) {
   if (s.stopped) return;
@@ -177,7 +204,7 @@ int load_file(Workspace* w, const char* name_in) {
       break;
     }
     if (n == 0) break;
-    for (long i = 0; i < n; ++i) take_byte(s, buffer[std::size_t(i)]);
+    take_bytes(s, buffer.get(), std::size_t(n));
   }
   if (!read_failed) finish_data(s);
   if (piped) dos::duplicate_to_stdin(1);

@@ -64,3 +64,17 @@ TEST(WexTmux, EditSaveQuitKeepsLineEndsAndRestoresTheTerminal) {
   EXPECT_EQ(t.capture().find("F1 File"), std::string::npos) << t.capture();
   fs::remove_all(dir);
 }
+
+TEST(WexTmux, PipedTextWithKeysFromTheTerminal) {
+  if (!pc::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  pc::TmuxSession t("printf 'from a pipe\\n' | " CORVEL_BIN_DIR "/wex; echo WEX-EXIT-$?; sleep 30");
+  ASSERT_TRUE(t.wait_text("1 PIPED[Read Only]")) << t.capture();
+  EXPECT_TRUE(t.wait_text("from a pipe")) << t.capture();
+  t.keys("F2");
+  ASSERT_TRUE(t.wait_text("Workspace:")) << t.capture();
+  // Esc on its own (the terminal's Alt prefix needs a pause after it).
+  t.keys("Escape");
+  ASSERT_TRUE(t.wait_text("F1 File")) << t.capture();
+  t.keys("F10");
+  EXPECT_TRUE(t.wait_text("WEX-EXIT-0")) << t.capture();
+}
