@@ -9,6 +9,7 @@
 #include "notes/lines.h"
 #include "notes/menus.h"
 #include "notes/search_match.h"
+#include "notes/status.h"
 #include "notes/windows.h"
 #include "screen/prompt.h"
 #include "screen/screen.h"
@@ -175,6 +176,7 @@ void search_menu() {
         error_beep();
         break;
     }
+    update_status();
     prompt_release();
   }
   prompt_release();
