@@ -3,17 +3,20 @@
 // index; the current file index entry is a cursor that moves from where it
 // stands with index_next and index_prev, never by a search from the start.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "index/maker/namepattern.h"
 #include "index/db/database.h"
+#include "index/db/keynames.h"
 #include "platform/dos/error.h"
 #include "platform/dos/file.h"
 #include "platform/dos/path.h"
 #include "query/ixseek.h"
 #include "query/query.h"
+#include "query/watch.h"
 #include "recfile/recfile.h"
 #include "screen/prompt.h"
 #include "screen/screen.h"
@@ -23,6 +26,8 @@ ixseek_state ix;
 namespace {
 
 std::string kept_name;  // name of the index open now
+std::string open_refusal;  // why the last open_index was refused, or ""
+std::string box_text;      // the text of the error box ix_message_box shows
 
 // Moves the file index cursor to the entry with the given ordinal, stepping
 // from the entry it holds.  0, or -1 when the index has no such entry.
@@ -60,12 +65,19 @@ bool limit_mask_all_ones() {
 }
 
 const std::string& index_name() { return kept_name; }
+const std::string& index_refusal() { return open_refusal; }
 
 int open_index(const char* name) {
   std::string base = index_base_name(name ? name : "");
+  open_refusal.clear();
   if (base.empty()) return -1;
   if (ix.db.is_open) close_database(ix.db);
-  if (open_database_read(base, ix.db) != db_ok) return -1;
+  if (!watch_open(base, &open_refusal)) return -1;
+  if (open_database_read(base, ix.db) != db_ok) {
+    watch_failed();
+    return -1;
+  }
+  watch_opened();
   ix.flags = ix.db.word_header.flags;
   ix.set_size = ix.db.word_header.set_size;
   ix.word_count = static_cast<long>(ix.db.word_header.word_count);
@@ -115,8 +127,9 @@ void release_query_state() {
 }
 
 int setup_file_list() {
+  index_reading reading;
   std::uint8_t header[file_header_size];
-  if (dos::read_at(ix.db.fdt, 0, header, sizeof header) <= 0) {
+  if (!reading.ok || dos::read_at(ix.db.fdt, 0, header, sizeof header) <= 0) {
     ix_error_box(ix_err_database);
     return -1;
   }
@@ -142,6 +155,8 @@ void release_file_list() {
 }
 
 void refresh_file_list(const std::uint8_t* set) {
+  index_reading reading;
+  if (!reading.ok) return;  // the index changed: the main loop opens it again
   long count = 0;
   long capacity = static_cast<long>(ix.file_list.size());
   long files = static_cast<long>(ix.set_size) * 8;
@@ -165,11 +180,24 @@ void refresh_file_list(const std::uint8_t* set) {
 }
 
 int seek_cursor_entry() {
-  if (ix.selected <= 0 || ix.cursor < 0 || ix.cursor >= ix.selected) return -1;
+  index_reading reading;
+  if (!reading.ok || ix.selected <= 0 || ix.cursor < 0 || ix.cursor >= ix.selected) return -1;
   return move_file_cursor(ix.file_list[static_cast<std::size_t>(ix.cursor)]);
 }
 
-std::string entry_path(const index_entry& entry) { return file_key_host_path(entry.key); }
+std::string entry_path(const index_entry& entry) {
+  std::string found = key_paths(index_directory()).find(entry.key);
+  // Not found: the path as the key spells it, for the open's error.
+  return found.empty() ? file_key_host_path(entry.key) : found;
+}
+
+std::string index_directory() { return dos::split_path(kept_name).dir; }
+
+std::string shown_key_path(const char* key) {
+  std::string shown = file_key_path(key);
+  for (char& c : shown) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return shown;
+}
 
 int format_list_line(char* buffer) {
   dos::path_parts parts = key_parts(ix.file_cursor.key);
@@ -222,6 +250,8 @@ int format_list_line(char* buffer) {
 }
 
 void draw_file_list() {
+  index_reading reading;
+  if (!reading.ok) return;  // the rows stay as they are until the index is opened again
   int row = 0;
   if (ix.selected > 0 && ix.top < ix.selected) {
     // Back from where the cursor stands to the entry at top, then forward.
@@ -363,6 +393,7 @@ const char* ixseek_own_error_text(int code) {
     case ix_err_database: return "Not a valid Ixd database.";
     case ix_err_printer: return "Printer not ready.";
     case ix_err_no_index: return "Index not found.";
+    case ix_err_message: return box_text.c_str();
     default: return nullptr;
   }
 }
@@ -370,3 +401,8 @@ const char* ixseek_own_error_text(int code) {
 const char* ixseek_error_text(int code) { return error_box_text(code); }
 
 void ix_error_box(int code) { error_box(code); }
+
+void ix_message_box(const std::string& text) {
+  box_text = text;
+  error_box(ix_err_message);
+}

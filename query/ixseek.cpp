@@ -13,6 +13,7 @@
 #include "query/commands.h"
 #include "query/ixseek.h"
 #include "query/query.h"
+#include "query/watch.h"
 #include "recfile/recfile.h"
 #include "screen/keycodes.h"
 #include "screen/prompt.h"
@@ -89,6 +90,21 @@ void relayout_if_resized() {
   redraw_all();
 }
 
+// Keys that need no reading of the open index.
+bool leaves_the_index(int key) {
+  return key == 'x' || key == 'X' || key == key_f10 || key == key_alt_x || key == 'o' || key == 'O';
+}
+
+// Keys of the commands (as against moving in the list).
+bool is_command_key(int key) {
+  switch (key) {
+    case 'q': case 'Q': case 'l': case 'L': case 'c': case 'C': case 's': case 'S': case key_enter:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void end_screen() {
   release_file_list();
   release_query_state();
@@ -115,6 +131,27 @@ int main_loop() {
     long old_top = ix.top;
     int key = key_get();
     relayout_if_resized();
+    // An update by ixmake since the last command: the index is opened again,
+    // or, while it cannot be read, only Open and Exit are taken.
+    std::string why;
+    bool told = false;
+    int state = index_check(&why, &told);
+    if (state == -2) {
+      ix_error_box(ix_err_database);
+      return 1;
+    }
+    if (state == 1) {
+      show_query_line();
+      redraw_all();
+    }
+    if (state == -1 && !leaves_the_index(key)) {
+      if (told && !is_command_key(key))
+        error_beep();
+      else
+        ix_message_box(why);
+      show_files_prompt();
+      continue;
+    }
     old_cursor = ix.cursor;
     old_top = ix.top;
     switch (key) {
@@ -236,7 +273,10 @@ int ixseek_main(int argc, char** argv) {
   install_fatal_hook();
   const std::string& given = cl.args[0];
   if (open_index(given.c_str()) < 0) {
-    std::printf("Could not open index [%s].\n", index_base_name(given).c_str());
+    if (!index_refusal().empty())
+      std::printf("%s\n", index_refusal().c_str());
+    else
+      std::printf("Could not open index [%s].\n", index_base_name(given).c_str());
     return 1;
   }
   int stops = load_query_stop_words();

@@ -24,6 +24,7 @@ enum ixseek_error {
   ix_err_database = 2,     // "Not a valid Ixd database."
   ix_err_printer = 3,      // "Printer not ready."
   ix_err_no_index = 4,     // "Index not found."
+  ix_err_message = 5,      // the text given to ix_message_box
 };
 
 // DOS packed date and time, 4 bytes: time word then date word.
@@ -122,6 +123,9 @@ int open_index(const char* name);
 void close_index();
 // The name of the open index as kept (already cut).
 const std::string& index_name();
+// Why the last open_index was refused (a run is changing the index, one left
+// it to be repaired, a file is missing), or "" when it simply failed.
+const std::string& index_refusal();
 
 // Takes memory for the sets and the history of the open index and empties
 // the history.  0, or -1 when memory is short.  release_query_state gives it
@@ -149,8 +153,13 @@ void draw_file_list();
 void redraw_all();
 void show_status_line();
 void show_files_prompt();
-// The path of the file of a file index entry, as it exists on this host.
+// The path of the file of a file index entry, as it exists on this host:
+// from the current directory or, for a relative key, beside the index.
 std::string entry_path(const index_entry& entry);
+// The directory of the open index's name ("" for the current directory).
+std::string index_directory();
+// A key's path as the screens show it (in small letters).
+std::string shown_key_path(const char* key);
 // The file number of a file index entry.
 inline long entry_file_number(const index_entry& entry) { return file_number_of(entry.record_position); }
 
@@ -167,6 +176,8 @@ const char* ixseek_error_text(int code);
 const char* ixseek_own_error_text(int code);
 // Shows the error box for a code and waits for a key.
 void ix_error_box(int code);
+// Shows the error box with a text of its own (at most one prompt line).
+void ix_message_box(const std::string& text);
 
 // ---- start-up and the main loop ---------------------------------------------
 // The whole program: command line, start-up, main loop, end.  Returns the

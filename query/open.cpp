@@ -6,6 +6,7 @@
 #include "query/commands.h"
 #include "query/ixseek.h"
 #include "query/query.h"
+#include "query/watch.h"
 #include "screen/prompt.h"
 #include "screen/screen.h"
 
@@ -49,7 +50,10 @@ int open_command() {
   std::string previous = index_name();
   close_index();
   if (open_index(name) < 0) {
-    error_box(ix_err_no_index);
+    if (!index_refusal().empty())
+      ix_message_box(refusal_box_text());
+    else
+      error_box(ix_err_no_index);
   } else if (rebuild_working_state() == 0) {
     show_query_line();
     redraw_all();

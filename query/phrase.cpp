@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "index/db/keynames.h"
 #include "platform/dos/error.h"
 #include "platform/dos/file.h"
 #include "platform/dos/path.h"
@@ -200,22 +201,6 @@ int scan_chunks(int handle, int overlap, Found found) {
     if (found(buf, limit)) return 1;
     if (!more) return 0;
   }
-}
-
-// File keys are upper case; on this host a file is found again by a match
-// without regard to case, which lists directories.  One verification opens
-// many files of the same directories: each directory is resolved once, and
-// the name is tried in small letters first (the open falls back to the
-// case-blind match when no such file exists).
-std::unordered_map<std::string, std::string> dir_cache;  // key's directory -> host directory
-
-std::string candidate_path(const index_entry& e) {
-  dos::path_parts parts = dos::split_path(file_key_path(e.key));
-  auto [it, added] = dir_cache.try_emplace(parts.dir);
-  if (added && !parts.dir.empty()) it->second = dos::resolve_path(parts.dir);
-  std::string name = parts.name + parts.ext;
-  for (char& c : name) c = lower(c);
-  return it->second + name;
 }
 
 }  // namespace
@@ -443,21 +428,34 @@ int verify_chain(int k, std::uint8_t* set) {
     return -1;
   }
   progress_pending = true;
-  dir_cache.clear();
 
+  // A candidate that cannot be read is no match: it leaves the set, and one
+  // box for the whole verification names the first and counts them.
+  key_paths paths(index_directory());
+  long unreadable = 0;
+  std::string first_unreadable;
   index_entry e;
   long files = static_cast<long>(ix.set_size) * 8;
   for (int r = index_first(e, ix.db.files); r == 1; r = index_next(e, ix.db.files)) {
     long n = entry_file_number(e);
     if (e.record_position < file_header_size || n < 0 || n >= files || !set_has(set, n)) continue;
-    int h = dos::open(candidate_path(e), dos::open_mode::read);
+    const std::string path = paths.find(e.key);
+    int h = path.empty() ? -1 : dos::open(path, dos::open_mode::read);
     if (h < 0) {
-      ix_error_box(-1);
+      if (unreadable++ == 0) first_unreadable = path.empty() ? shown_key_path(e.key) : path;
+      set_remove(set, n);
       continue;
     }
     if (!scan_file_chain(h, k)) set_remove(set, n);
   }
   scan_buffer.reset();
-  dir_cache.clear();
+  if (unreadable > 0) {
+    std::string count = " (" + std::to_string(unreadable) + (unreadable == 1 ? " file" : " files") + " left out)";
+    // The box has one prompt line: a long path shows by its end.
+    std::string name = first_unreadable;
+    const std::size_t room = 76 - std::strlen("Cannot read ") - count.size();
+    if (name.size() > room) name = "..." + name.substr(name.size() - (room - 3));
+    ix_message_box("Cannot read " + name + count + ".");
+  }
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "platform/dos/path.h"
 #include "query/ixseek.h"
 #include "query/phrase.h"
+#include "query/watch.h"
 #include "recfile/recfile.h"
 #include "screen/prompt.h"
 #include "screen/screen.h"
@@ -387,6 +388,8 @@ int evaluate_query() {
 }
 
 int execute_query() {
+  index_reading reading;
+  if (!reading.ok) return -2;  // the index changed under the query
   for (int s = 0; s < ix.history_count; ++s) {
     if (texts_equal_ignoring_case(ix.history[s].text, ix.query_text)) {
       std::copy(ix.history[s].set.begin(), ix.history[s].set.end(), ix.result_set.begin());
@@ -479,7 +482,9 @@ void run_query() {
       error = true;
       continue;
     }
-    if (execute_query() < 0) {
+    if (int r = execute_query(); r < 0) {
+      // The main loop tells why an index that changed cannot be read.
+      if (r == -2) return;
       ix.error_message = "No files found matching query.";
       ix.error_position = static_cast<int>(std::strlen(field));
       attention_beep();

@@ -29,7 +29,8 @@ void load_word_set(int w);
 int evaluate_query();
 
 // Runs the parsed query (or takes its stored result from the history) and
-// rebuilds the file list.  0; -1 when no file matches.
+// rebuilds the file list.  0; -1 when no file matches; -2 when the index
+// cannot be read now (it changed or is being changed).
 int execute_query();
 
 // The Query command: prompts until a query has been run or cleared.

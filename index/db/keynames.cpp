@@ -2,7 +2,9 @@
 
 #include <cctype>
 
+#include "index/db/database.h"
 #include "platform/dos/find.h"
+#include "platform/dos/path.h"
 
 std::string key_spelling(const std::string& name) {
   std::string up = name;
@@ -23,4 +25,28 @@ key_names list_key_names(const std::string& dir) {
     ++k.count;
   }
   return out;
+}
+
+const key_names& key_paths::names_in(const std::string& dir) {
+  auto it = dirs_.find(dir);
+  if (it == dirs_.end()) it = dirs_.emplace(dir, list_key_names(dir)).first;
+  return it->second;
+}
+
+std::string key_paths::find(const std::string& key) {
+  dos::path_parts parts = dos::split_path(file_key_path(key));
+  const std::string name = key_spelling(parts.name + parts.ext);
+  std::string places[2] = {parts.dir, {}};
+  int count = 1;
+  if (!index_dir_.empty() && (parts.dir.empty() || parts.dir[0] != '/')) places[count++] = index_dir_ + parts.dir;
+  for (int i = 0; i < count; ++i) {
+    const std::string dir = places[i].empty() ? std::string() : dos::resolve_path(places[i]);
+    const key_names& names = names_in(dir);
+    auto k = names.find(name);
+    if (k == names.end()) continue;
+    std::string d = dir;
+    if (!d.empty() && d.back() != '/') d += '/';
+    return d + k->second.name;
+  }
+  return {};
 }

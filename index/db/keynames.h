@@ -9,6 +9,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 struct key_name {
   std::string name;  // the name a key leads to
@@ -22,3 +23,21 @@ key_names list_key_names(const std::string& dir);
 
 // The name in upper case (ASCII letters only, as in file keys).
 std::string key_spelling(const std::string& name);
+
+// Turns file keys back into host paths for a reader: the key's directory is
+// looked for from the current directory and, for a relative key that is not
+// found there, beside the index (keys keep the paths as ixmake was given
+// them, and the index usually stands at the top of the tree it indexes).
+// Each directory is listed once; the name is the one list_key_names gives.
+class key_paths {
+ public:
+  // index_dir: the directory of the index name ("" for the current one).
+  explicit key_paths(std::string index_dir) : index_dir_(std::move(index_dir)) {}
+  // The host path of the file a key names, or "" when neither place has it.
+  std::string find(const std::string& key);
+
+ private:
+  const key_names& names_in(const std::string& dir);
+  std::string index_dir_;
+  std::unordered_map<std::string, key_names> dirs_;
+};

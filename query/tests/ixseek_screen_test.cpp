@@ -1,6 +1,6 @@
 // ixseek driven headless: the command line, start-up failures, the FILES
 // screen and its keys, the Query command's errors, recall and clearing, and
-// missing candidate files during a phrase query.
+// candidate files that cannot be read during a phrase query.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -298,22 +298,22 @@ TEST_F(IxseekScreen, QueryFieldHoldsSixtyCharacters) {
   EXPECT_EQ(names(*d), (std::vector<std::string>{"A", "B", "D", "E"}));
 }
 
-TEST_F(IxseekScreen, MissingCandidateFilesStaySelected) {
+// A candidate that cannot be read is no match: one box for the whole query
+// names the first and counts them, and they are left out of the result.
+TEST_F(IxseekScreen, MissingCandidateFilesAreLeftOut) {
   std::vector<ixtest::doc> docs = small_docs;
   docs.push_back({"f.txt", "a quick brown fox\n"});
+  docs.push_back({"g.txt", "quick brown bears\n"});
   ixtest::build_fixture(dir, "idx", docs);
   std::filesystem::remove(dir + "/a.txt");
   std::filesystem::remove(dir + "/f.txt");
-  auto r = run({"idx"}, "\"q\" \"\\\"quick brown\\\"\" Enter dump:box1 Space dump:box2 Space dump:after Alt+X");
+  auto r = run({"idx"}, "\"q\" \"\\\"quick brown\\\"\" Enter dump:box Space dump:after Alt+X");
   ASSERT_EQ(r.status, 0);
-  for (const char* label : {"box1", "box2"}) {
-    const pc::ScreenDump* d = r.dump(label);
-    ASSERT_NE(d, nullptr) << label;
-    EXPECT_EQ(d->line(23).substr(0, 6), "ERROR:");
-    EXPECT_NE(d->line(23).find("File not found."), std::string::npos);
-    EXPECT_NE(d->line(24).find("Press any key to continue."), std::string::npos);
-  }
-  EXPECT_EQ(names(*r.dump("after")), (std::vector<std::string>{"A", "F"}));
+  const pc::ScreenDump* d = r.dump("box");
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->line(23).substr(0, 6), "ERROR:");
+  EXPECT_NE(d->line(23).find("Cannot read a.txt (2 files left out)."), std::string::npos) << d->line(23);
+  EXPECT_EQ(names(*r.dump("after")), (std::vector<std::string>{"G"}));
 }
 
 TEST_F(IxseekScreen, EmptyIndexOnlyClamps) {
