@@ -403,6 +403,7 @@ class Host {
       }
       int got = ::poll(pf, nfds_t(n), timeout);
       if (got < 0 && errno != EINTR) break;
+      check_size();  // before keys typed after a resize reach the program
       if (got > 0) {
         if (master_at >= 0 && (pf[master_at].revents & (POLLIN | POLLHUP | POLLERR)))
           master_open = read_program();
