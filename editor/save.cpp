@@ -11,7 +11,7 @@
 #include "editor/status.h"
 #include "editor/workspace.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/commit.h"
+#include "platform/dos/replace_file.h"
 #include "platform/dos/write_target.h"
 #include "screen/prompt.h"
 #include "screen/screen.h"
@@ -93,17 +93,17 @@ void save_current() {
     return;
   }
   std::string temp;
-  int h = dos::create_beside_target(target, temp);
+  int h = dos::create_beside(target, temp);
   if (h < 0) {
     error_box(-1);
     return;
   }
-  int rc = write_lines(h, w, buf.get(), size);
-  if (rc == 0) rc = dos::commit(h);
-  int e = dos::last_error();
-  if (dos::close(h) < 0 && rc == 0) {
-    rc = -1;
-    e = dos::last_error();
+  if (write_lines(h, w, buf.get(), size) < 0) {
+    int e = dos::last_error();
+    dos::discard_new(h, temp);
+    dos::set_last_error(e);
+    error_box(-1);
+    return;
   }
   // The old file becomes the backup (never of a read-only workspace; a name
   // already ending in ".bak" is its own backup name: none).
@@ -112,13 +112,7 @@ void save_current() {
     bak = backup_name(target);
     if (bak == target) bak.clear();
   }
-  if (rc == 0 && dos::put_in_place(temp, target, bak) < 0) {
-    rc = -1;
-    e = dos::last_error();
-  }
-  if (rc < 0) {
-    dos::remove(temp);
-    dos::set_last_error(e);
+  if (dos::install_new(h, temp, target, bak) < 0) {
     error_box(-1);
     return;
   }

@@ -73,15 +73,12 @@ int wex_main(int argc, char** argv) {
       if (is_option(name)) continue;
       Workspace* w = workspace_get(++k);
       if (!w) break;
-      if (k == 1) {
-        std::strncpy(file_name_buffer, name.c_str(), file_name_max);
-        file_name_buffer[file_name_max] = '\0';
-      }
       if (name.size() > std::size_t(file_name_max)) {
         // A cut name would be another file: refused.
         error_box(wex_err_name_long);
         continue;
       }
+      if (k == 1) std::strcpy(file_name_buffer, name.c_str());
       int h = dos::open(name, dos::open_mode::read);
       if (h >= 0) {
         dos::close(h);
