@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/params.h"
+#include "index/db/cli.h"
 #include "index/db/database.h"
 #include "platform/dos/exec.h"
 #include "platform/dos/options.h"
@@ -261,13 +262,23 @@ int main_loop() {
 int ixseek_main(int argc, char** argv) {
   dos::command_line cl = dos::parse_command_line(argc, argv);
   IxseekParams& params = ixseek_params();
+  const dos::option* bad_number = nullptr;
   for (const dos::option& o : cl.options) {
+    long value = 0;
+    if (o.letter != 'L' && o.letter != 'W')
+      unknown_option("ixseek", o);
+    else if (!option_number(o, value) && !bad_number)
+      bad_number = &o;
     if (o.letter == 'L') params.description_style = static_cast<std::uint8_t>(o.number);
     else if (o.letter == 'W') params.word_wrap = static_cast<std::uint8_t>(o.number);
   }
   if (cl.args.empty()) {
     print_usage();
     return 0;
+  }
+  if (bad_number) {
+    std::printf("Invalid option /%c%s: give a number.\n", bad_number->letter, bad_number->text.c_str());
+    return 1;
   }
 
   install_fatal_hook();

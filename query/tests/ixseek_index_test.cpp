@@ -85,4 +85,17 @@ TEST(IxseekIndex, RelativeKeysAreFoundBesideTheIndex) {
   EXPECT_EQ(r.status, 0);
 }
 
+TEST(IxseekIndex, OptionValuesThatAreNoNumbersAreRefused) {
+  SKIP_WITHOUT_IXSEEK();
+  std::string dir = make_index("options", docs());
+  pc::HeadlessOptions opt;
+  opt.cwd = dir;
+  auto r = pc::headless_run(bin("ixseek"), {"idx", "/Lx"}, "Alt+X", opt);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Invalid option /Lx: give a number.\n");
+  r = pc::headless_run(bin("ixseek"), {"idx", "/Q"}, "Alt+X", opt);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("ixseek: unknown option /Q is ignored.\n"), std::string::npos) << r.err;
+}
+
 }  // namespace
