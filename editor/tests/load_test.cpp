@@ -145,3 +145,21 @@ TEST_F(EditorTest, ReadOnlyFileIsMarkedWithABeep) {
   EXPECT_EQ(beeps().back(), 2000u);
   EXPECT_NE(row_text(22).find("[Read Only]"), std::string::npos) << row_text(22);
 }
+
+TEST_F(EditorTest, MemoryRunningOutStopsTheLoadAndKeepsWhatIsThere) {
+  start("x");
+  set_lines(cur_ws, {"kept one", "kept two"});
+  std::string bytes;
+  for (int i = 0; i < 500; ++i) bytes += "new line " + std::to_string(i) + "\n";
+  write_file("f", bytes);
+  set_allocation_limit(100);
+  load_file(cur_ws, "f");
+  set_allocation_limit(-1);
+  std::vector<std::string> got = lines(cur_ws);
+  ASSERT_GE(got.size(), 3u);
+  ASSERT_LT(got.size(), 502u);
+  EXPECT_EQ(got.back(), "kept two");
+  EXPECT_EQ(got[got.size() - 2], "kept one");
+  EXPECT_EQ(got[0], "new line 0");
+  EXPECT_NE(row_text(23).find("Not all the file was loaded."), std::string::npos) << row_text(23);
+}

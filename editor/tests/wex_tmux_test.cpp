@@ -1,6 +1,9 @@
 // wex in a real terminal (tmux): open a file someone else wrote, edit,
 // save, quit; the file holds the edit with its own line ends and the
 // terminal is given back.
+#include <signal.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -77,4 +80,17 @@ TEST(WexTmux, PipedTextWithKeysFromTheTerminal) {
   ASSERT_TRUE(t.wait_text("F1 File")) << t.capture();
   t.keys("F10");
   EXPECT_TRUE(t.wait_text("WEX-EXIT-0")) << t.capture();
+}
+
+TEST(WexTmux, CtrlBreakDoesNotEndTheEditor) {
+  if (!pc::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  pc::TmuxSession t("echo $$ > wex.pid; exec " CORVEL_BIN_DIR "/wex new.txt");
+  ASSERT_TRUE(t.wait_text("1 new.txt")) << t.capture();
+  std::string pid_text = slurp(fs::path(t.dir()) / "wex.pid");
+  int pid = std::atoi(pid_text.c_str());
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGINT), 0);
+  t.keys("F2");
+  EXPECT_TRUE(t.wait_text("Workspace:")) << t.capture();
+  EXPECT_EQ(::kill(pid, 0), 0);
 }
