@@ -66,9 +66,10 @@ class ScreenTest : public NotesTest {
       ADD_FAILURE() << "the key script ended inside edit mode";
     }
   }
-  // Runs the browse loop until Quit.
+  // Shows the notes screen and runs the browse loop until Quit.
   void browse() {
     try {
+      show_notes_screen(true);
       notes_loop();
     } catch (const pc::ScriptEnded&) {
       ADD_FAILURE() << "the key script ended inside the browse loop";
