@@ -14,3 +14,6 @@ fi
 if [ -x "$ROOT/bench/edit.sh" ]; then
   "$ROOT/bench/edit.sh" "$BIN" "$WORK"
 fi
+if [ -x "$ROOT/bench/popup.sh" ]; then
+  "$ROOT/bench/popup.sh" "$BIN" "$WORK"
+fi
