@@ -14,6 +14,7 @@
 #include "platform/dos/error.h"
 #include "platform/dos/file.h"
 #include "platform/dos/path.h"
+#include "platform/pc/utf8_cells.h"
 #include "query/ixseek.h"
 #include "query/query.h"
 #include "query/watch.h"
@@ -214,6 +215,11 @@ int format_list_line(char* buffer) {
   char desc[description_size + 1];
   std::memcpy(desc, rec.description, description_size);
   desc[description_size] = 0;
+  // Names and descriptions in UTF-8 take a cell per character, so that the
+  // columns stay where they belong.
+  parts.name = pc::utf8_cells(parts.name);
+  parts.ext = pc::utf8_cells(parts.ext);
+  std::snprintf(desc, sizeof desc, "%s", pc::utf8_cells(desc).c_str());
   // A highlight toggle byte from the file would not be drawn and would shift
   // the rest of the row: it is shown as a blank.
   for (char& c : desc)

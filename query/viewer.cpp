@@ -11,6 +11,7 @@
 #include "platform/dos/file.h"
 #include "platform/dos/stamp.h"
 #include "platform/pc/frontend.h"
+#include "platform/pc/utf8_cells.h"
 #include "query/commands.h"
 #include "query/ixseek.h"
 #include "query/phrase.h"
@@ -27,6 +28,30 @@ constexpr int ctrl_mask = 4;
 text_region page_region(view_text& v) { return text_region{v.text.get(), 0, v.bytes}; }
 
 bool word_char(const view_text& v, char c) { return v.word_chars[static_cast<unsigned char>(c)]; }
+
+// One screen cell of the text at p: a character of a UTF-8 page, else a
+// byte.  Gives the bytes it takes and the cell's byte.
+int next_cell(const view_text& v, const char* p, const char* end, char* cell) {
+  char32_t u;
+  int n = v.utf8 ? pc::utf8_sequence(p, end, &u) : 0;
+  if (n == 0) {
+    *cell = *p;
+    return 1;
+  }
+  *cell = static_cast<char>(pc::cell_for(u));
+  return n;
+}
+
+// The cells that the text bytes [from, to) take.
+long cells_between(const view_text& v, long from, long to) {
+  if (!v.utf8) return to - from;
+  const char* p = v.text.get() + from;
+  const char* end = v.text.get() + to;
+  long cells = 0;
+  char c;
+  for (; p < end; ++cells) p += next_cell(v, p, end, &c);
+  return cells;
+}
 
 // True when query word w passes the tests that let it mark the word at p;
 // c receives the count of phrase words still to mark.
@@ -87,8 +112,8 @@ void each_mark(view_text& v, int line_start, int line_length, Mark mark_run) {
 void highlight_row(view_text& v, int row, int line_start, int line_length) {
   if (ix.query_words <= 0) return;
   each_mark(v, line_start, line_length, [&](long first, long last) {
-    first -= v.left_column - 1;
-    last -= v.left_column - 1;
+    first = cells_between(v, line_start, line_start + first) - (v.left_column - 1);
+    last = cells_between(v, line_start, line_start + last) - (v.left_column - 1);
     if (last > 0 && first < v.columns) {
       first = std::max(first, 0L);
       last = std::min(last, static_cast<long>(v.columns));
@@ -107,6 +132,8 @@ void view_show_a_mark(view_text& v) {
     if (!view_line(v, r + v.top_line - pg.first_line, start, length)) break;
     bool shown = false;
     each_mark(v, start, length, [&](long a, long b) {
+      a = cells_between(v, start, start + a);
+      b = cells_between(v, start, start + b);
       if (b > shown_from && a < shown_to) shown = true;
       if (first < 0) first = a;
     });
@@ -158,18 +185,23 @@ void draw_view(view_text& v) {
   char row_text[256];
   const view_page& pg = view_current(v);
   int cols = std::min(v.columns, static_cast<int>(sizeof row_text) - 1);
+  // A page of UTF-8 text shows a character per cell; any other a byte.
+  v.utf8 = pc::is_utf8_text(v.text.get(), v.text.get() + v.bytes, true);
   for (int r = 0; r < v.text_rows; ++r) {
     int start = 0, length = 0;
     long l = r + v.top_line - pg.first_line;
-    if (!view_line(v, l, start, length) || length <= v.left_column - 1) {
+    if (!view_line(v, l, start, length)) {
       put_row_attr(1 + r, "", normal_colour());
       continue;
     }
-    int from = start + v.left_column - 1;
-    int n = std::min(length - (v.left_column - 1), cols);
-    for (int i = 0; i < n; ++i) {
-      char ch = v.text[from + i];
-      row_text[i] = ch == 0 ? ' ' : ch;  // a NUL in the file must not end the row
+    const char* p = v.text.get() + start;
+    const char* end = p + length;
+    char ch;
+    for (int skip = v.left_column - 1; skip > 0 && p < end; --skip) p += next_cell(v, p, end, &ch);
+    int n = 0;
+    while (n < cols && p < end) {
+      p += next_cell(v, p, end, &ch);
+      row_text[n++] = ch == 0 ? ' ' : ch;  // a NUL in the file must not end the row
     }
     row_text[n] = 0;
     put_row_attr(1 + r, row_text, normal_colour());
@@ -303,7 +335,7 @@ int view_file() {
   v.file_length = dos::file_length(v.handle);
   std::string shown = file_key_path(ix.file_cursor.key);
   for (char& c : shown) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  std::snprintf(v.path, sizeof v.path, "%s", shown.c_str());
+  std::snprintf(v.path, sizeof v.path, "%s", pc::utf8_cells(shown).c_str());
 
   v.text_rows = ix.list_rows;
   v.columns = ix.columns;

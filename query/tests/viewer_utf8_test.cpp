@@ -1,0 +1,67 @@
+// UTF-8 text in ixseek: a cell per character in the viewer and the file
+// list, with the marks and the columns where they belong; other text byte
+// by byte.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "query/tests/commands_fixture.h"
+#include "query/tests/ixseek_run.h"
+
+namespace {
+
+using namespace cmdtest;
+
+const std::string utf8_text =
+    "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln\n"
+    "\xE2\x82\xAC 5 f\xC3\xBCr caf\xC3\xA9 und mehr\n";
+
+TEST(ViewerUtf8, CharactersTakeACellEachAndMarksStayOnTheirWords) {
+  SKIP_WITHOUT_IXSEEK();
+  std::string dir = make_index("utf8", {{"gr\xC3\xBC\xC3\x9F" "e.txt", utf8_text},
+                                        {"latin1.txt", "Gr\xFC\xDF" "e aus K\xF6ln\n"}});
+  auto r = run(dir, "q \"aus or und\" Enter dump:list Enter dump:view Right Right dump:right Esc Down Enter "
+                    "dump:latin Esc x y");
+  ASSERT_NE(r.dump("latin"), nullptr) << r.err;
+  const pc::ScreenDump& list = *r.dump("list");
+  // The name takes five cells, so the extension stays in its column.
+  EXPECT_EQ(list.text(1).substr(0, 12), "GR\x81\xE1" "E    TXT") << list.all_text();
+
+  const pc::ScreenDump& view = *r.dump("view");
+  EXPECT_EQ(view.line(1), "Gr\x81\xE1" "e aus K\x94ln");
+  EXPECT_EQ(view.line(2), "\xFE 5 f\x81r caf\x82 und mehr");
+  EXPECT_EQ(cells_with_attr(view, 1, active), "aus");
+  EXPECT_EQ(cells_with_attr(view, 2, active), "und");
+  EXPECT_EQ(view.attr(1, 6), active);   // "aus" at cell 6, byte 8
+  EXPECT_EQ(view.attr(2, 14), active);  // "und" at cell 14, byte 18
+  EXPECT_NE(prompt1(view).find("VIEW: gr\x81\xE1" "e.txt"), std::string::npos) << prompt1(view);
+
+  // Sideways by characters.
+  const pc::ScreenDump& right = *r.dump("right");
+  EXPECT_EQ(right.line(1), "\x81\xE1" "e aus K\x94ln");
+  EXPECT_EQ(right.attr(1, 4), active);
+
+  // Text that is not UTF-8 keeps a cell per byte.
+  EXPECT_EQ(r.dump("latin")->line(1), "Gr\xFC\xDF" "e aus K\xF6ln");
+  EXPECT_EQ(r.dump("latin")->attr(1, 6), active);
+}
+
+TEST(ViewerUtf8, TheTerminalShowsTheCharacters) {
+  SKIP_WITHOUT_IXSEEK();
+  SKIP_WITHOUT_TMUX();
+  std::string dir = make_index("utf8tmux", {{"gruss.txt", utf8_text}});
+  pc::TmuxSession t(ixtest::ixseek_in(dir, "idx"));
+  ASSERT_TRUE(t.wait_text("FILES:")) << t.capture();
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_text("VIEW: gruss.txt")) << t.capture();
+  std::string screen = t.capture();
+  EXPECT_NE(screen.find("\nGr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln"), std::string::npos) << screen;
+  // The euro sign has no PC glyph: a square stands for it, one column wide.
+  EXPECT_NE(screen.find("\n\xE2\x96\xA0 5 f\xC3\xBCr caf\xC3\xA9 und mehr"), std::string::npos) << screen;
+  t.keys("Escape");
+  ASSERT_TRUE(t.wait_text("FILES:")) << t.capture();
+  t.keys("M-x");
+  ASSERT_TRUE(t.wait_text("EXIT=0")) << t.capture();
+}
+
+}  // namespace
