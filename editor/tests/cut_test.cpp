@@ -199,6 +199,16 @@ TEST_F(CutTest, CutPromptKeys) {
   EXPECT_EQ(lines(), (Lines{"one two three", "four"}));
 }
 
+TEST_F(CutTest, AFunctionKeyClosesThePromptFirst) {
+  wex_params().cut_style = cut_range;
+  text({"abc"});
+  keys("F5 Right c");   // buffer "ab"
+  keys("F5 Right Right F6");
+  EXPECT_EQ(mark.marking, 0);
+  EXPECT_EQ(lines(), (Lines{"ababc"})) << "F6 pasted after the Cut prompt closed";
+  EXPECT_EQ(buffer(), (Lines{"ab"}));
+}
+
 TEST_F(CutTest, MoveTakesTheTextWhereTheCursorGoes) {
   wex_params().cut_style = cut_lines;
   text({"a", "b", "c", "d"});
