@@ -41,6 +41,7 @@ int set_description(Note* n, const char* text) {
   std::memcpy(d, text, len + 1);
   pool_free(n->description.get());
   n->description.set(d);
+  pile.changed = true;
   return 0;
 }
 

@@ -113,8 +113,9 @@ Note* new_note_record();
 void free_note(Note* n);
 // The description ("" when none is allocated).
 const char* note_description(const Note* n);
-// Replaces the description with a copy of text; -1 and error 1 shown when
-// there is no room (the old description stays).
+// Replaces the description with a copy of text and sets the pile-changed
+// flag; -1 and error 1 shown when there is no room (the old description
+// stays).
 int set_description(Note* n, const char* text);
 // The numbering rule: the counter, advanced past numbers in use, wrapping
 // from 9999 to 1.
