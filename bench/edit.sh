@@ -10,7 +10,8 @@
 #   WORD   the word replaced and counted (default "the")
 # The text is the start of vim's own documentation, joined into one file
 # (vim is installed with apt-get when it is missing).  CORVEL_BENCH_RUNS
-# sets how many times each process is timed (default 10).
+# sets how many times each process is timed in each of five rounds
+# (default 10).
 set -e
 
 BIN=$(cd "${1:?usage: edit.sh BIN WORK [WORD [REPLACEMENT]]}" && pwd)
@@ -59,22 +60,24 @@ time_runs() {
   echo $(( (end - start) / 1000 / RUNS ))
 }
 
+# Standard input is not left to the caller: piped text would be read
+# instead of the file.
 wex_global() {
   CORVEL_KEYS="F3 p \"$WORD\" Enter r \"$OTHER\" Enter g Esc F10 y" CORVEL_SCREEN_DUMP=/dev/null \
-    "$BIN/wex" "$TEXT"
+    "$BIN/wex" "$TEXT" < /dev/null
 }
 wex_count() {
-  CORVEL_KEYS="F3 p \"$WORD\" Enter c x Esc F10" CORVEL_SCREEN_DUMP=/dev/null "$BIN/wex" "$TEXT"
+  CORVEL_KEYS="F3 p \"$WORD\" Enter c x Esc F10" CORVEL_SCREEN_DUMP=/dev/null "$BIN/wex" "$TEXT" < /dev/null
 }
-vim_global() { vim -u NONE -i NONE -n -es -c "%s/$WORD/$OTHER/g" -c 'q!' "$TEXT"; }
-grep_count() { grep -c -o -i "$WORD" "$TEXT"; }
+vim_global() { vim -u NONE -i NONE -n -es -c "%s/$WORD/$OTHER/g" -c 'q!' "$TEXT" < /dev/null; }
+grep_count() { grep -c -o -i "$WORD" "$TEXT" < /dev/null; }
 
 # The editor really replaced every occurrence: one saving run checked
 # against sed (case as the editor compares: a pattern without capitals
 # matches any case).
 cp "$TEXT" "$DIR/check.txt"
 CORVEL_KEYS="F3 p \"$WORD\" Enter r \"$OTHER\" Enter g Esc F1 s F10" CORVEL_SCREEN_DUMP=/dev/null \
-  "$BIN/wex" "$DIR/check.txt" >/dev/null 2>&1
+  "$BIN/wex" "$DIR/check.txt" < /dev/null > /dev/null 2>&1
 case "$WORD" in *[A-Z]*) FLAGS=g ;; *) FLAGS=gI ;; esac
 LC_ALL=C sed "s/$WORD/$OTHER/$FLAGS" "$TEXT" > "$DIR/sed.txt"
 if cmp -s "$DIR/check.txt" "$DIR/sed.txt"; then
@@ -87,10 +90,20 @@ fi
 OCC=$(LC_ALL=C grep -o -i "$WORD" "$TEXT" | wc -l)
 echo "Text: $LINES lines, $BYTES bytes; \"$WORD\" occurs $OCC times (any case)."
 
-WG=$(time_runs wex_global)
-VG=$(time_runs vim_global)
-WC=$(time_runs wex_count)
-GC=$(time_runs grep_count)
+# Rounds of all four, taking turns, so that a busy moment of the machine
+# weighs on each alike.
+{ wex_global; vim_global; wex_count; grep_count; } > /dev/null 2>&1 || true   # warm the page cache
+WG=0 VG=0 WC=0 GC=0
+ROUNDS=5
+r=0
+while [ "$r" -lt "$ROUNDS" ]; do
+  WG=$((WG + $(time_runs wex_global)))
+  VG=$((VG + $(time_runs vim_global)))
+  WC=$((WC + $(time_runs wex_count)))
+  GC=$((GC + $(time_runs grep_count)))
+  r=$((r + 1))
+done
+WG=$((WG / ROUNDS)) VG=$((VG / ROUNDS)) WC=$((WC / ROUNDS)) GC=$((GC / ROUNDS))
 
 ratio() { echo "scale=2; $1 / $2" | bc -l; }
 printf '%-44s %10s us\n' "wex load + Global \"$WORD\" -> \"$OTHER\" + quit" "$WG"
