@@ -4,15 +4,22 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dos/error.h"
 #include "platform/dos/file.h"
 
 const char* const index_msg_open = "ERROR - CANNOT OPEN/CLOSE FILE";
 const char* const index_msg_read = "ERROR WHILE READING FILE";
 const char* const index_msg_write = "ERROR WHILE WRITING FILE";
 
+namespace {
+// The host's reason for the failed call that ends the program, or null.
+const char* g_fatal_reason = nullptr;
+}  // namespace
+
 void index_fatal_default(const char* message, long record_number) {
   std::printf("\n  %s - Record Number %ld\n", message, record_number);
   std::fflush(stdout);
+  if (g_fatal_reason) std::fprintf(stderr, "  Reason: %s.\n", g_fatal_reason);
   std::exit(1);
 }
 index_fatal_fn index_fatal_hook = index_fatal_default;
@@ -28,9 +35,18 @@ constexpr int off_free_head = 1024;
 constexpr int off_levels = 1028;
 constexpr int cache_slots = 32;
 
-[[noreturn]] void fatal(const char* message, long record) {
+[[noreturn]] void fatal(const char* message, long record, const char* reason = nullptr) {
+  g_fatal_reason = reason;
   index_fatal_hook(message, record);
   std::exit(1);
+}
+
+// A host call failed: its reason, when it gave one, goes with the message
+// (the callers clear the DOS error before the call, so a short read at the
+// end of a file gives none).
+[[noreturn]] void fatal_io(const char* message, long record) {
+  int err = dos::last_error();
+  fatal(message, record, err != 0 ? dos::error_reason(err) : nullptr);
 }
 
 std::int32_t get32(const std::uint8_t* p) {
@@ -110,7 +126,8 @@ void init_cache() {
 }
 
 void write_block(int file, std::int32_t pos, const std::uint8_t* data, int size) {
-  if (dos::write_at(file, pos, data, static_cast<std::size_t>(size)) != size) fatal(index_msg_write, pos);
+  dos::set_last_error(0);
+  if (dos::write_at(file, pos, data, static_cast<std::size_t>(size)) != size) fatal_io(index_msg_write, pos);
 }
 
 void write_back(cache_slot& s) {
@@ -152,9 +169,10 @@ std::uint8_t* fetch(index_handle& h, int level, std::int32_t pos) {
     }
   }
   cache_slot& s = take_slot(h.file, pos);
+  dos::set_last_error(0);
   if (dos::read_at(h.file, pos, s.node, index_node_size) != index_node_size || !node_sound(s.node, pos)) {
     s.position = -1;
-    fatal(index_msg_read, pos);
+    fatal_io(index_msg_read, pos);
   }
   h.path[level].position = pos;
   return s.node;
@@ -344,8 +362,9 @@ void reset_cursor(index_handle& h) {
 
 int index_create(const char* name, index_handle& h) {
   init_cache();
+  dos::set_last_error(0);
   int f = dos::create(name);
-  if (f < 1) fatal(index_msg_open, 0);
+  if (f < 1) fatal_io(index_msg_open, 0);
   h.file = f;
   std::memset(h.header, 0, sizeof h.header);
   put32(h.header + off_own, 0);
@@ -361,10 +380,11 @@ int index_create(const char* name, index_handle& h) {
 
 int index_open(const char* name, index_handle& h, index_access access) {
   init_cache();
+  dos::set_last_error(0);
   int f = dos::open(name, access == index_access::read_write ? dos::open_mode::read_write : dos::open_mode::read);
-  if (f < 1) fatal(index_msg_open, 0);
+  if (f < 1) fatal_io(index_msg_open, 0);
   h.file = f;
-  if (dos::read_at(f, 0, h.header, index_header_size) != index_header_size) fatal(index_msg_read, 0);
+  if (dos::read_at(f, 0, h.header, index_header_size) != index_header_size) fatal_io(index_msg_read, 0);
   if (!index_header_sound(h.header)) fatal(index_msg_read, 0);
   h.header_dirty = false;
   reset_cursor(h);
@@ -380,7 +400,8 @@ int index_close(index_handle& h) {
     if (s.file == h.file) s.position = -1;
   int f = h.file;
   h.file = 0;
-  if (dos::close(f) != 0) fatal(index_msg_write, 0);
+  dos::set_last_error(0);
+  if (dos::close(f) != 0) fatal_io(index_msg_write, 0);
   return 1;
 }
 

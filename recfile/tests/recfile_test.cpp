@@ -424,6 +424,34 @@ TEST_F(Recfile, DefaultFatalPrintsAndExits) {
       ::testing::ExitedWithCode(1), "ERROR WHILE READING FILE - Record Number 0\n");
 }
 
+// A failed host call adds its reason on standard error; a short read at the
+// end of a file (no host failure) adds none.
+TEST_F(Recfile, HostFailuresGiveTheirReason) {
+  index_fatal_hook = index_fatal_default;
+  EXPECT_EXIT(
+      {
+        index_handle h;
+        index_open(file("none.wix").c_str(), h);
+      },
+      ::testing::ExitedWithCode(1), "^  Reason: No such file or directory.\n$");
+  if (std::filesystem::exists("/dev/full")) {
+    EXPECT_EXIT(
+        {
+          index_handle h;
+          index_create("/dev/full", h);
+        },
+        ::testing::ExitedWithCode(1), "^  Reason: No space left on device.\n$");
+  }
+  std::string path = file("short.wix");
+  write_bytes(path, std::vector<unsigned char>(1030 + 100, 0));
+  EXPECT_EXIT(
+      {
+        index_handle h;
+        index_open(path.c_str(), h);
+      },
+      ::testing::ExitedWithCode(1), "^$");
+}
+
 namespace {
 
 // Builds a 3-level file and returns its bytes.
