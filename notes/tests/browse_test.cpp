@@ -186,16 +186,19 @@ TEST_F(BrowseTest, ReferencesFollowTheDescriptions) {
       {"see [ shopping ] list", 6, 1},    // spaces inside are dropped
       {"see [shopping list", 8, 0},       // no closing bracket: nothing
       {"see] shopping]", 8, 0},           // a "]" comes first: nothing
+      {"[" + std::string(82, 'S') + "]", 3, 0},  // longer than 81 characters: not followed
   };
   for (const Case& c : cases) {
     start("Enter q y");
     add_note({c.line}, 40, 8, "start");
     add_note({"x"}, 20, 8, "SHOPPING");
     add_note({"x"}, 20, 8, "Shopping list");
+    add_note({"x"}, 20, 8, std::string(82, 'S'));
     pile_set_current(0);
     pile_note(0)->cursor_col = std::int16_t(c.col);
     browse();
     EXPECT_EQ(pile.current, c.current) << c.line;
+    EXPECT_EQ(beeps(), c.line[1] == 'S' ? 1 : 0) << c.line;
   }
 }
 
