@@ -33,7 +33,7 @@ bool word_char(const view_text& v, char c) { return v.word_chars[static_cast<uns
 // byte.  Gives the bytes it takes and the cell's byte.
 int next_cell(const view_text& v, const char* p, const char* end, char* cell) {
   char32_t u;
-  int n = v.utf8 ? pc::utf8_sequence(p, end, &u) : 0;
+  int n = v.utf8 ? dos::utf8_sequence(p, end, &u) : 0;
   if (n == 0) {
     *cell = *p;
     return 1;
@@ -186,7 +186,7 @@ void draw_view(view_text& v) {
   const view_page& pg = view_current(v);
   int cols = std::min(v.columns, static_cast<int>(sizeof row_text) - 1);
   // A page of UTF-8 text shows a character per cell; any other a byte.
-  v.utf8 = pc::is_utf8_text(v.text.get(), v.text.get() + v.bytes, true);
+  v.utf8 = dos::is_utf8_text(v.text.get(), v.text.get() + v.bytes, true);
   for (int r = 0; r < v.text_rows; ++r) {
     int start = 0, length = 0;
     long l = r + v.top_line - pg.first_line;

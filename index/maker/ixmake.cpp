@@ -32,6 +32,7 @@
 #include "platform/dos/file.h"
 #include "platform/dos/find.h"
 #include "platform/dos/options.h"
+#include "platform/dos/utf8.h"
 #include "platform/dos/path.h"
 #include "platform/dos/stamp.h"
 #include "recfile/recfile.h"
@@ -143,8 +144,15 @@ std::string display_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The name for "[%-12s]" in the progress lines, padded by characters, so
+// that a UTF-8 name keeps the columns of the line.
+std::string column_name(const std::string& name) {
+  std::size_t columns = dos::text_columns(name);
+  return columns < 12 ? name + std::string(12 - columns, ' ') : name;
+}
+
 void skipping(const std::string& path, const char* why) {
-  std::printf("Skipping: [%-12s] %s\n", display_name(path).c_str(), why);
+  std::printf("Skipping: [%-12s] %s\n", column_name(display_name(path)).c_str(), why);
 }
 
 void poll_break() {
@@ -735,14 +743,14 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
   if (key.size() > static_cast<std::size_t>(index_max_key)) {
     drop();
     ++s.too_long;
-    std::printf("Skipping: [%-12s] path too long to index (a key holds at most 99 characters): %s\n", shown.c_str(),
+    std::printf("Skipping: [%-12s] path too long to index (a key holds at most 99 characters): %s\n", column_name(shown).c_str(),
                 path.c_str());
     return;
   }
   const std::string twin = case_twin_owner(path);
   if (!twin.empty()) {
     drop();
-    std::printf("Skipping: [%-12s] same key as [%s]: the names differ only in letter case.\n", shown.c_str(),
+    std::printf("Skipping: [%-12s] same key as [%s]: the names differ only in letter case.\n", column_name(shown).c_str(),
                 twin.c_str());
     return;
   }
@@ -790,7 +798,7 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
       dos::close(h);
       end_run(1);
     }
-    std::printf("Updating: [%-12s] ...", shown.c_str());
+    std::printf("Updating: [%-12s] ...", column_name(shown).c_str());
     std::fflush(stdout);  // shown while a long file is scanned
     s.scanning_record = pos;
     remove_file(n);
@@ -854,7 +862,7 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
     dos::close(h);
     end_run(1);
   }
-  std::printf("  Adding: [%-12s] ...", shown.c_str());
+  std::printf("  Adding: [%-12s] ...", column_name(shown).c_str());
   std::fflush(stdout);
   s.scanning_record = static_cast<std::int32_t>(pos);
   dos::seek(h, 0, dos::seek_from::start);

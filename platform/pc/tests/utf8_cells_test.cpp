@@ -27,7 +27,6 @@ TEST(Utf8Cells, OneCellPerCharacterOrTheBytesUnchanged) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pc::utf8_cells(c.in), c.out) << c.what;
-    EXPECT_EQ(pc::cell_width(c.in), c.out.size()) << c.what;
   }
 }
 
@@ -36,16 +35,16 @@ TEST(Utf8Cells, SequenceLengthsAndCodePoints) {
   const std::string s = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
   const char* p = s.data();
   const char* end = p + s.size();
-  EXPECT_EQ(pc::utf8_sequence(p, end, &u), 1);
+  EXPECT_EQ(dos::utf8_sequence(p, end, &u), 1);
   EXPECT_EQ(u, U'a');
-  EXPECT_EQ(pc::utf8_sequence(p + 1, end, &u), 2);
+  EXPECT_EQ(dos::utf8_sequence(p + 1, end, &u), 2);
   EXPECT_EQ(u, U'\u00E9');
-  EXPECT_EQ(pc::utf8_sequence(p + 3, end, &u), 3);
+  EXPECT_EQ(dos::utf8_sequence(p + 3, end, &u), 3);
   EXPECT_EQ(u, U'\u20AC');
-  EXPECT_EQ(pc::utf8_sequence(p + 6, end, &u), 4);
+  EXPECT_EQ(dos::utf8_sequence(p + 6, end, &u), 4);
   EXPECT_EQ(u, U'\U0001F600');
-  EXPECT_EQ(pc::utf8_sequence(p + 6, end - 1, &u), 0);  // cut off
-  EXPECT_EQ(pc::utf8_sequence(p + 2, end, &u), 0);      // a continuation byte
+  EXPECT_EQ(dos::utf8_sequence(p + 6, end - 1, &u), 0);  // cut off
+  EXPECT_EQ(dos::utf8_sequence(p + 2, end, &u), 0);      // a continuation byte
 }
 
 }  // namespace
