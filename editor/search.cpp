@@ -38,23 +38,15 @@ bool equal_at(const char* s, int c) {
 }
 
 // The first column from..to (to included) of s where the pattern matches,
-// or -1.  Candidates are found by their first character with memchr (in
-// both cases when the comparison ignores case).
+// or -1.  Candidates are found by their first character: exactly, or, when
+// the comparison ignores case and it is a letter, with bit 0x20 set (which
+// gives the small letter for exactly its two cases).
 int find_forward(const char* s, int from, int to) {
-  const char lo = search.exact ? search.pattern[0] : folded[0];
-  const char hi = !search.exact && lo >= 'a' && lo <= 'z' ? char(lo - 32) : lo;
-  const char* p = s + from;
-  const char* end = s + to + 1;
-  while (p < end) {
-    const char* q = static_cast<const char*>(std::memchr(p, lo, std::size_t(end - p)));
-    if (hi != lo) {
-      const char* r = static_cast<const char*>(std::memchr(p, hi, std::size_t((q ? q : end) - p)));
-      if (r) q = r;
-    }
-    if (!q) return -1;
-    if (equal_at(s, int(q - s))) return int(q - s);
-    p = q + 1;
-  }
+  const unsigned char first = static_cast<unsigned char>(search.exact ? search.pattern[0] : folded[0]);
+  const unsigned char mask = !search.exact && first >= 'a' && first <= 'z' ? 0x20 : 0;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+  for (int c = from; c <= to; ++c)
+    if ((p[c] | mask) == first && equal_at(s, c)) return c;
   return -1;
 }
 
