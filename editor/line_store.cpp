@@ -221,6 +221,24 @@ int write_text(Workspace* w, int i, int c, const char* s, int len) {
   return 0;
 }
 
+int put_line(Workspace* w, int i, const char* s, int len) {
+  if (len <= 0) return open_gap(w, i, 0, 0);
+  if (len + 1 > max_table) return -1;
+  int old_count = count(w->lines);
+  if (extend_table(w, i + 1) < 0) return -1;
+  char* p = nullptr;
+  if (resize(p, len + 1) < 0) {
+    if (count(w->lines) != old_count) resize(w->lines, old_count);
+    return -1;
+  }
+  std::memcpy(p, s, std::size_t(len));
+  p[len] = '\0';
+  resize(w->lines[i], 0);
+  w->lines[i] = p;
+  w->altered = 1;
+  return 0;
+}
+
 int delete_chars(Workspace* w, int i, int c, int k) {
   int len = line_length(w, i);
   if (c < 0 || c >= len || k <= 0) return 0;

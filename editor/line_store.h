@@ -49,6 +49,10 @@ int open_gap(Workspace* w, int i, int c, int k);
 // Writes s over columns c onward, padding line i with spaces first.
 int write_text(Workspace* w, int i, int c, const char* s);
 int write_text(Workspace* w, int i, int c, const char* s, int len);
+// Line i, which must be empty (or beyond the count), takes the len
+// characters of s: write_text at column 0 without its padding steps, for
+// the loader.
+int put_line(Workspace* w, int i, const char* s, int len);
 // Removes up to k characters from column c; then drops the table's
 // trailing empty lines.  0 also when there was nothing to delete.
 int delete_chars(Workspace* w, int i, int c, int k);

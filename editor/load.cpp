@@ -47,7 +47,7 @@ struct Loader {
 void finish_line(Loader& s) {
   Workspace* w = s.w;
   int rc = insert_lines(w, s.at, 1);
-  if (rc == 0) rc = s.len ? write_text(w, s.at, 0, s.line, s.len) : open_gap(w, s.at, 0, 0);
+  if (rc == 0) rc = put_line(w, s.at, s.line, s.len);
   s.len = 0;
   if (rc < 0) {
     s.stopped = s.not_all = true;
@@ -98,7 +98,8 @@ void take_byte(Loader& s, unsigned char c) {
   if (c == '\t') {
     int stop = (s.len / s.tab + 1) * s.tab;
     if (stop > max_column) stop = s.len + 1;
-    while (s.len < stop) s.line[s.len++] = ' ';
+    std::memset(s.line + s.len, ' ', std::size_t(stop - s.len));
+    s.len = stop;
     return;
   }
   if (c == 0) {
@@ -109,20 +110,17 @@ void take_byte(Loader& s, unsigned char c) {
   s.line[s.len++] = char(c);
 }
 
-// A read's bytes.  Runs of bytes that are simply stored (all but NUL, TAB,
-// CR and LF) are copied whole; every other byte goes through take_byte.
+// A read's bytes, p[0..n), with a NUL at p[n].  Runs of bytes that are
+// simply stored (all but NUL, TAB, CR and LF) are copied whole; every other
+// byte goes through take_byte.
 void take_bytes(Loader& s, const unsigned char* p, std::size_t n) {
   std::size_t i = 0;
   while (i < n) {
     if (!s.stopped && (s.first_checked || !s.first_end) && s.len < max_column) {
+      // p[n] is a NUL, so the scan stops at the end of the read.
       std::size_t room = std::size_t(max_column - s.len);
-      std::size_t j = i;
-      std::size_t end = std::min(n, i + room);
-      while (j < end) {
-        unsigned char c = p[j];
-        if (c == '\n' || c == '\r' || c == '\t' || c == 0) break;
-        ++j;
-      }
+      std::size_t j = i + std::strcspn(reinterpret_cast<const char*>(p + i), "\r\n\t");
+      j = std::min(j, std::min(n, i + room));
       if (j > i) {
         std::memcpy(s.line + s.len, p + i, j - i);
         s.len += int(j - i);
@@ -162,7 +160,7 @@ int load_file(Workspace* w, const char* name_in) {
       return -1;
     }
   }
-  std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[read_size]);
+  std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[read_size + 1]);
   std::unique_ptr<char[]> line(new (std::nothrow) char[line_room]);
   if (!buffer || !line) {
     if (!piped) dos::close(h);
@@ -204,6 +202,7 @@ int load_file(Workspace* w, const char* name_in) {
       break;
     }
     if (n == 0) break;
+    buffer[std::size_t(n)] = 0;
     take_bytes(s, buffer.get(), std::size_t(n));
   }
   if (!read_failed) finish_data(s);
