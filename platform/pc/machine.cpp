@@ -204,7 +204,11 @@ void sync() {
 Adapter adapter() { return v.adapter; }
 
 void reset(Adapter a, int host) {
-  std::memset(memory, 0, sizeof memory);
+  // Before the first reset the memory is still as the process began, all
+  // zero: clearing it again would touch every page of the megabyte.
+  static bool used = false;
+  if (used) std::memset(memory, 0, sizeof memory);
+  used = true;
   v = Video{};
   std::memset(kbd_mods, mods_unknown, sizeof kbd_mods);
   ems_reset();
