@@ -6,6 +6,7 @@
 #include "editor/display.h"
 #include "editor/key_codes.h"
 #include "editor/status.h"
+#include "editor/textmenu.h"
 #include "editor/workspace.h"
 #include "screen/prompt.h"
 #include "screen/screen.h"
@@ -60,6 +61,7 @@ bool run_one_key() {
     dispatch(code, cls);
   }
   redraw_pending();
+  follow_terminal_rows();
   draw_position();
   return true;
 }

@@ -12,6 +12,7 @@
 #include "editor/key_codes.h"
 #include "editor/line_store.h"
 #include "editor/status.h"
+#include "editor/textmenu.h"
 #include "editor/workspace.h"
 #include "platform/dos/commit.h"
 #include "platform/dos/console.h"
@@ -29,6 +30,7 @@ void start_editor_screen() {
   save_video_state();
   enter_text_mode();
   apply_video_method();
+  fit_line_mode();
   fit_text_rows();
   install_editor_keys();
   install_shift_menus();
