@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "notes/tests/pile_bytes.h"
 #include "platform/pc/testing/headless_run.h"
@@ -75,6 +76,28 @@ TEST_F(NotesShowTest, InteractiveLoadOfAMissingPileShowsTheSystemError) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.dump("err")->line(23).substr(0, 6), "ERROR:");
   EXPECT_TRUE(r.dump("err")->contains("File not found."));
+}
+
+// Ten notes of ten 60-character lines: 8028 bytes of the pool, which is
+// 65520 bytes in expanded memory and 41 KB less 16 without it.
+TEST_F(NotesShowTest, ExpandedMemorySettingChoosesThePool) {
+  std::vector<TestNote> notes(10);
+  for (int i = 0; i < 10; ++i) {
+    notes[i].number = i + 1;
+    notes[i].lines.assign(10, std::string(60, 'x'));
+  }
+  write_file(dir + "/big.jex", pile_bytes(notes, 11));
+  std::map<std::string, std::string> free_field;
+  for (const char* ems : {"1", "0"}) {
+    pc::HeadlessOptions opt;
+    opt.cwd = dir;
+    opt.env["CORVEL_EMS"] = ems;
+    pc::HeadlessResult r = pc::headless_run(NOTES_SHOW, {"big"}, "dump:s Q", opt);
+    ASSERT_EQ(r.status, 0) << r.err;
+    free_field[ems] = r.dump("s")->line(22).substr(49, 9);
+  }
+  EXPECT_EQ(free_field["1"], "Free  87%");
+  EXPECT_EQ(free_field["0"], "Free  77%");
 }
 
 TEST_F(NotesShowTest, MissingPileAtStartUpEndsWithStatusOne) {
