@@ -325,3 +325,14 @@ TEST_F(NotesTest, FullPoolWhileLoadingKeepsTheNotesReadSoFar) {
   }
   EXPECT_TRUE(pile.changed);
 }
+
+TEST_F(NotesTest, SaveThroughASymbolicLinkReplacesTheFileItNames) {
+  std::filesystem::create_directory("real");
+  write_file("real/p.jex", pile_bytes(sample_notes(), 4));
+  std::filesystem::create_symlink("real/p.jex", "p.jex");
+  ASSERT_EQ(load_pile("p", false), 0);
+  insert_text(pile_note(0), 0, 0, "MILK");
+  ASSERT_EQ(save_pile(), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink("p.jex"));
+  EXPECT_EQ(read_file("real/p.jex").find("MILK") != std::string::npos, true);
+}

@@ -14,7 +14,7 @@
 namespace dos {
 
 int create_beside(const std::string& target, std::string& temp) {
-  std::string t = resolve_path(target);
+  std::string t = real_path(target);
   path_parts parts = split_path(t);
   static unsigned counter = 0;
   for (int tries = 0; tries < 100; ++tries) {
@@ -47,7 +47,7 @@ int install_new(int handle, const std::string& temp, const std::string& target,
     set_last_error(e);
     return -1;
   }
-  std::string t = resolve_path(target);
+  std::string t = real_path(target);
   struct stat st;
   bool had_target = ::stat(t.c_str(), &st) == 0;
   mode_t mode;

@@ -1,6 +1,7 @@
 // Writing a file safely: the new contents go into a file of their own beside
 // the target, are put on the disk, and only then take the target's place in
-// one step, so a failure at any point leaves the old file whole.
+// one step, so a failure at any point leaves the old file whole.  A target
+// that is a symbolic link stays one: the file it names is replaced.
 //
 //     std::string tmp;
 //     int h = dos::create_beside("notes.jex", tmp);
