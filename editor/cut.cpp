@@ -177,22 +177,22 @@ void end_marking() {
   prompt_release();
 }
 
-// Move: the cut text goes where the cursor is taken.
-void move_command() {
+void show_move_prompt() {
   show_prompt("Move:", 0, "Move the cursor to where you want to move text,", "then press \1Enter\1.",
               place_centred);
   prompt_hold();
+}
+
+// Move: the cut text goes where the cursor is taken.
+void move_command() {
+  show_move_prompt();
   while (true) {
     redraw_pending();
     draw_position();
     int code = key_get();
     if (current_key_class == kc_cursor) {
       cursor_keys(true);
-      if (code == ek_goto || code == ek_next_ws || code == ek_prev_ws) {
-        show_prompt("Move:", 0, "Move the cursor to where you want to move text,",
-                    "then press \1Enter\1.", place_centred);
-        prompt_hold();
-      }
+      if (code == ek_goto || code == ek_next_ws || code == ek_prev_ws) show_move_prompt();
       continue;
     }
     if (current_key_class == kc_text) continue;
