@@ -32,6 +32,7 @@
 #include "platform/dos/file.h"
 #include "platform/dos/find.h"
 #include "platform/dos/options.h"
+#include "platform/dos/tree.h"
 #include "platform/dos/utf8.h"
 #include "platform/dos/path.h"
 #include "platform/dos/stamp.h"
@@ -132,6 +133,7 @@ struct run_state {
   // The names of the directories met, by key spelling (case twins).
   std::unordered_map<std::string, key_names> key_names_by_dir;
   int too_long = 0;  // files skipped for a key over 99 characters
+  std::unordered_map<std::string, std::string> claimed_keys;  // key -> the path that took it in this run
 };
 
 run_state* g = nullptr;
@@ -747,7 +749,14 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
                 path.c_str());
     return;
   }
-  const std::string twin = case_twin_owner(path);
+  std::string twin = case_twin_owner(path);
+  if (twin.empty()) {
+    // Directories that differ only in case (Docs/a.txt, docs/a.txt) give one
+    // key too: the first file met in the run keeps it.
+    auto [claim, added] = s.claimed_keys.try_emplace(key, path);
+    if (!added && claim->second != path && dos::file_identity(claim->second) != dos::file_identity(path))
+      twin = claim->second;
+  }
   if (!twin.empty()) {
     drop();
     std::printf("Skipping: [%-12s] same key as [%s]: the names differ only in letter case.\n", column_name(shown).c_str(),
@@ -930,9 +939,7 @@ void explain_no_files(const std::string& pattern) {
   dos::file_info info;
   const bool ordinary = dos::look_ordinary(p, info) == 0;
   std::string why;
-  if (is_directory(p))
-    why = "is a directory; name the files in it (for example " + p + "/*)";
-  else if (!ordinary && !dos::file_identity(p).empty())
+  if (!ordinary && !dos::file_identity(p).empty())
     why = "not an ordinary file (a device, a pipe or a socket), not indexed";
   else if (parts.dir.find_first_of("*?") != std::string::npos)
     why = "wildcards in a directory part are not expanded";
@@ -947,7 +954,27 @@ void explain_no_files(const std::string& pattern) {
   std::fprintf(stderr, "ixmake: %s: %s.\n", pattern.c_str(), why.c_str());
 }
 
+// A directory stands for the ordinary files under it, in a stable order
+// (dos::list_tree); hidden files and dot-directories are left out, and the
+// exclusion list applies to every name as to any other file.
+void process_tree(const std::string& dir) {
+  std::string root = dos::host_separators(dir);
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  dos::tree_listing tree = dos::list_tree(root);
+  for (const std::string& d : tree.unreadable)
+    std::fprintf(stderr, "ixmake: %s: the directory cannot be read; its files are not indexed.\n", d.c_str());
+  if (tree.files.empty() && tree.unreadable.empty())
+    std::fprintf(stderr, "ixmake: %s: no files under this directory.\n", dir.c_str());
+  for (const std::string& f : tree.files) {
+    poll_break();
+    if (g->interrupted) break;
+    process_file(f);
+  }
+}
+
 void process_pattern(const std::string& pattern) {
+  if (pattern.find_first_of("*?") == std::string::npos && dos::is_directory_path(dos::host_separators(pattern)))
+    return process_tree(pattern);
   if (pattern_files(pattern) == 0 && !g->interrupted) explain_no_files(pattern);
 }
 
@@ -961,10 +988,27 @@ void process_list(const std::string& arg) {
   dos::close(h);
   std::string text;
   if (dos::read_whole_file(list, text) != 0 || text.empty()) return skipping(list, "could not process.");
-  for (const std::string& word : split_list_words(text)) {
-    poll_break();
-    if (g->interrupted) break;
-    process_pattern(word);
+  // A line that names an existing file (or directory) as a whole is that one
+  // name, spaces and all, as "find ... > list" writes them; any other line
+  // holds names separated by white space.
+  std::size_t at = 0;
+  while (at < text.size() && !g->interrupted) {
+    std::size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) nl = text.size();
+    std::string line = text.substr(at, nl - at);
+    at = nl + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_of(" \t") != std::string::npos &&
+        (dos::file_exists(line) || dos::is_directory_path(line))) {
+      poll_break();
+      if (!g->interrupted) process_pattern(line);
+      continue;
+    }
+    for (const std::string& word : split_list_words(line)) {
+      poll_break();
+      if (g->interrupted) break;
+      process_pattern(word);
+    }
   }
 }
 

@@ -35,6 +35,18 @@ TEST_F(inputs_test, case_twins_share_a_key_and_only_one_is_indexed) {
   }
 }
 
+// Directories that differ only in case give one key too: the first file
+// met keeps it, the other is skipped by name.
+TEST_F(inputs_test, directories_that_differ_in_case_share_keys) {
+  file("Docs/a.txt", "upper");
+  file("docs/a.txt", "lower");
+  run_result r = ixmake("idx Docs/a.txt docs/a.txt");
+  EXPECT_EQ(r.out,
+            "  Adding: [a.txt       ] ...1 words processed.\n"
+            "Skipping: [a.txt       ] same key as [Docs/a.txt]: the names differ only in letter case.\n"
+            "\nIndexing complete.\n5 bytes in 1 files processed in 0 seconds.\n");
+}
+
 // The stamp counts in two-second steps: a rewrite within one step that
 // changes the length is indexed again; same stamp and length is unchanged.
 TEST_F(inputs_test, a_rewrite_within_the_stamp_step_is_seen_by_its_length) {
@@ -58,6 +70,7 @@ TEST_F(inputs_test, arguments_that_give_no_file_are_named) {
   file("a.txt", "alpha");
   file(".hidden", "secret");
   file("docs/b.txt", "beta");
+  fs::create_directories(dir / "empty");
   struct {
     const char* arg;
     const char* why;
@@ -66,7 +79,7 @@ TEST_F(inputs_test, arguments_that_give_no_file_are_named) {
       {"*.zzz", "no file matches"},
       {"nodir/a.txt", "no such directory"},
       {"d*/b.txt", "wildcards in a directory part are not expanded"},
-      {"docs", "is a directory; name the files in it (for example docs/*)"},
+      {"empty", "no files under this directory"},
       {".hidden", "hidden file (its name begins with \".\"), not indexed"},
   };
   std::string args = "idx a.txt";
