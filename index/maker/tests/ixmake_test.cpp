@@ -495,8 +495,8 @@ TEST_F(ixmake_run_test, devices_pipes_and_directories_are_no_files) {
   EXPECT_EQ(r.err,
             "ixmake: /dev/null: not an ordinary file (a device, a pipe or a socket), not indexed.\n"
             "ixmake: pipe: not an ordinary file (a device, a pipe or a socket), not indexed.\n"
-            "ixmake: sub: is a directory; name the files in it (for example sub/*).\n"
-            "ixmake: sub/: is a directory; name the files in it (for example sub/*).\n");
+            "ixmake: sub: no files under this directory.\n"
+            "ixmake: sub/: no files under this directory.\n");
 }
 
 // An indexed, unchanged file the run may not read says so, as a new one
