@@ -90,6 +90,24 @@ TEST_F(lock_test, a_database_missing_one_file_is_refused) {
   }
 }
 
+// A file index with a node the readers cannot read ("ERROR WHILE READING
+// FILE"): a run that would not have passed that node refuses it all the
+// same, instead of ending with "Indexing complete." over it.
+TEST_F(lock_test, a_file_index_the_readers_reject_is_refused) {
+  file("list", write_corpus(dir, 0, 200, 9, 100));
+  ASSERT_EQ(ixmake("idx @list").status, 0);
+  std::string fix = bytes("idx.fix");
+  ASSERT_GT(fix.size(), 1030u + 2 * 1024u);
+  fix.replace(fix.size() - 1024, 1024, std::string(1024, '\xAB'));  // the last node
+  write_bytes(dir / "idx.fix", fix);
+  const auto before = database_bytes(dir);
+  file("aaa.txt", "alpha");
+  run_result r = ixmake("idx aaa.txt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Could not open index [idx]: the file index is damaged.\n");
+  EXPECT_EQ(database_bytes(dir), before);
+}
+
 TEST(file_lock, readers_share_writers_exclude) {
   fs::path dir = fs::path(CORVEL_TEST_TMP) / "file_lock";
   fs::remove_all(dir);
