@@ -404,6 +404,7 @@ class Host {
       int got = ::poll(pf, nfds_t(n), timeout);
       if (got < 0 && errno != EINTR) break;
       check_size();  // before keys typed after a resize reach the program
+      if (take_continued()) continue_after_stop();
       if (got > 0) {
         if (master_at >= 0 && (pf[master_at].revents & (POLLIN | POLLHUP | POLLERR)))
           master_open = read_program();
@@ -421,6 +422,20 @@ class Host {
       }
       if (request_) try_pop_up(at_tick);
     }
+  }
+
+  // Stopped (SIGTSTP gave the terminal back with the program's modes
+  // undone) and continued: the terminal is taken again, and a program on
+  // the alternate screen gets it back as it was.
+  void continue_after_stop() {
+    raw_mode();
+    check_size();
+    ScreenSnapshot now = screen_->snapshot();
+    bool alt = now.modes.alternate();
+    std::string out;
+    if (alt) out += "\x1b[?" + std::to_string(now.modes.alternate_mode()) + "h" + paint_bytes(now, rows_, cols_);
+    out += restore_state_bytes(now, alt);
+    write_tty(out);
   }
 
   // The pop-up rules: the output read so far must have been passed on up

@@ -53,7 +53,147 @@ int param(const std::vector<int>& p, std::size_t i, int dflt) {
 
 std::string csi(const std::string& body) { return "\x1b[" + body; }
 
+// Columns a character takes: 0 for combining marks and other zero-width
+// characters, 2 for the wide East Asian ranges and emoji, else 1.
+int char_width(char32_t u) {
+  if ((u >= 0x300 && u <= 0x36F) || (u >= 0x1AB0 && u <= 0x1AFF) || (u >= 0x1DC0 && u <= 0x1DFF) ||
+      (u >= 0x200B && u <= 0x200F) || (u >= 0x20D0 && u <= 0x20FF) || (u >= 0xFE00 && u <= 0xFE0F) ||
+      (u >= 0xFE20 && u <= 0xFE2F) || u == 0x00AD)
+    return 0;
+  if ((u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0x303E) || (u >= 0x3041 && u <= 0x33FF) ||
+      (u >= 0x3400 && u <= 0x4DBF) || (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0xA000 && u <= 0xA4CF) ||
+      (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) ||
+      (u >= 0xFF00 && u <= 0xFF60) || (u >= 0xFFE0 && u <= 0xFFE6) || (u >= 0x1F300 && u <= 0x1F64F) ||
+      (u >= 0x1F900 && u <= 0x1F9FF) || (u >= 0x20000 && u <= 0x3FFFD))
+    return 2;
+  return 1;
+}
+
 }  // namespace
+
+void TermModes::set_size(int rows, int cols) {
+  rows_ = std::max(1, rows);
+  cols_ = std::max(1, cols);
+  row_ = std::min(row_, rows_ - 1);
+  col_ = std::min(col_, cols_ - 1);
+  pending_wrap_ = false;
+}
+
+void TermModes::line_feed() {
+  if (row_ == region_last()) return;  // the region scrolls
+  if (row_ < rows_ - 1) ++row_;
+}
+
+void TermModes::reverse_index() {
+  if (row_ == region_first()) return;
+  if (row_ > 0) --row_;
+}
+
+void TermModes::put_char(int width) {
+  if (width <= 0) return;
+  if (pending_wrap_) {
+    pending_wrap_ = false;
+    if (autowrap()) {
+      col_ = 0;
+      line_feed();
+    }
+  }
+  if (col_ + width > cols_) {
+    if (autowrap()) {
+      col_ = 0;
+      line_feed();
+    } else {
+      col_ = std::max(0, cols_ - width);
+    }
+  }
+  col_ += width;
+  if (col_ >= cols_) {
+    col_ = cols_ - 1;
+    pending_wrap_ = autowrap();
+  }
+}
+
+void TermModes::put_run(std::size_t n) {
+  // Whole lines at a time: only the last character of a full line waits
+  // to wrap.
+  while (n > 0) {
+    if (pending_wrap_ || col_ + 1 >= cols_ || !autowrap()) {
+      put_char(1);
+      --n;
+      continue;
+    }
+    std::size_t room = std::size_t(cols_ - 1 - col_);  // before the last column
+    std::size_t k = std::min(n, room);
+    col_ += int(k);
+    n -= k;
+  }
+}
+
+void TermModes::save_cursor() {
+  saved_row_ = row_;
+  saved_col_ = col_;
+  saved_origin_ = origin_mode();
+}
+
+void TermModes::restore_cursor() {
+  row_ = std::min(saved_row_, rows_ - 1);
+  col_ = std::min(saved_col_, cols_ - 1);
+  pending_wrap_ = false;
+}
+
+void TermModes::control(unsigned char c) {
+  switch (c) {
+    case 0x08:
+      if (col_ > 0) --col_;
+      pending_wrap_ = false;
+      break;
+    case 0x09:
+      col_ = std::min(cols_ - 1, (col_ / 8 + 1) * 8);
+      pending_wrap_ = false;
+      break;
+    case 0x0a: case 0x0b: case 0x0c:
+      line_feed();
+      pending_wrap_ = false;
+      break;
+    case 0x0d:
+      col_ = 0;
+      pending_wrap_ = false;
+      break;
+    default: break;
+  }
+}
+
+void TermModes::cursor_csi(char final, const std::vector<int>& p) {
+  int n = std::max(1, param(p, 0, 1));
+  int top = origin_mode() ? region_first() : 0;
+  int bottom = origin_mode() ? region_last() : rows_ - 1;
+  switch (final) {
+    case 'A': row_ = std::max(row_ - n, row_ >= region_first() ? region_first() : 0); break;
+    case 'B': case 'e': row_ = std::min(row_ + n, row_ <= region_last() ? region_last() : rows_ - 1); break;
+    case 'C': case 'a': col_ = std::min(col_ + n, cols_ - 1); break;
+    case 'D': col_ = std::max(col_ - n, 0); break;
+    case 'E':
+      row_ = std::min(row_ + n, row_ <= region_last() ? region_last() : rows_ - 1);
+      col_ = 0;
+      break;
+    case 'F':
+      row_ = std::max(row_ - n, row_ >= region_first() ? region_first() : 0);
+      col_ = 0;
+      break;
+    case 'G': case '`': col_ = std::clamp(n - 1, 0, cols_ - 1); break;
+    case 'H': case 'f':
+      row_ = std::clamp(top + std::max(1, param(p, 0, 1)) - 1, top, bottom);
+      col_ = std::clamp(std::max(1, param(p, 1, 1)) - 1, 0, cols_ - 1);
+      break;
+    case 'd': row_ = std::clamp(top + n - 1, top, bottom); break;
+    case 'I': for (int i = 0; i < n; ++i) col_ = std::min(cols_ - 1, (col_ / 8 + 1) * 8); break;
+    case 'Z': for (int i = 0; i < n && col_ > 0; ++i) col_ = (col_ - 1) / 8 * 8; break;
+    case 's': if (p.size() == 1 && p[0] < 0) save_cursor(); break;
+    case 'u': restore_cursor(); break;
+    default: return;
+  }
+  pending_wrap_ = false;
+}
 
 int TermModes::dec_mode(int mode) const {
   auto it = dec_.find(mode);
@@ -76,8 +216,10 @@ std::size_t TermModes::feed_to_screen_switch(const char* data, std::size_t n) {
   const unsigned char* end = p + n;
   while (p < end) {
     if (state_ == State::ground && utf8_left_ == 0) {
-      // Plain ASCII text changes nothing: skip it in one go.
+      // Plain ASCII text only moves the cursor: taken in one go.
+      const unsigned char* run = p;
       while (p < end && *p >= 0x20 && *p < 0x7f) ++p;
+      if (p > run) put_run(std::size_t(p - run));
       if (p == end) break;
     }
     switched_ = false;
@@ -158,14 +300,22 @@ void TermModes::byte(unsigned char c) {
   switch (state_) {
     case State::ground:
       if (c >= 0x80) {
-        if (c >= 0xC0 && c < 0xE0) utf8_left_ = 1;
-        else if (c >= 0xE0 && c < 0xF0) utf8_left_ = 2;
-        else if (c >= 0xF0 && c < 0xF8) utf8_left_ = 3;
-        else if (c < 0xC0 && utf8_left_ > 0) --utf8_left_;
-        else utf8_left_ = 0;
+        if (c >= 0xC0 && c < 0xE0) { utf8_left_ = 1; utf8_cp_ = c & 0x1F; }
+        else if (c >= 0xE0 && c < 0xF0) { utf8_left_ = 2; utf8_cp_ = c & 0x0F; }
+        else if (c >= 0xF0 && c < 0xF8) { utf8_left_ = 3; utf8_cp_ = c & 0x07; }
+        else if (c < 0xC0 && utf8_left_ > 0) {
+          utf8_cp_ = (utf8_cp_ << 6) | (c & 0x3F);
+          if (--utf8_left_ == 0) put_char(char_width(utf8_cp_));
+        } else {
+          utf8_left_ = 0;
+        }
         return;
       }
       utf8_left_ = 0;
+      if (c >= 0x20 && c < 0x7f) {
+        put_char(1);
+        return;
+      }
       if (c == ESC) {
         state_ = State::esc;
         seq_.clear();
@@ -175,13 +325,18 @@ void TermModes::byte(unsigned char c) {
       } else if (c == SI) {
         shifted_ = false;
         ++generation_;
+      } else {
+        control(c);
       }
       return;
     case State::esc:
     case State::esc_inter:
       if (c == CAN || c == SUB) { state_ = State::ground; return; }
       if (c == ESC) { state_ = State::esc; seq_.clear(); return; }
-      if (c < 0x20) return;  // controls inside a sequence are carried out, not part of it
+      if (c < 0x20) {  // controls inside a sequence are carried out, not part of it
+        control(c);
+        return;
+      }
       if (c >= 0x20 && c < 0x30) {
         if (seq_.size() < 8) seq_ += char(c);
         state_ = State::esc_inter;
@@ -200,7 +355,8 @@ void TermModes::byte(unsigned char c) {
       if (c == ESC) { state_ = State::esc; seq_.clear(); return; }
       if (c < 0x20) {
         if (c == SO) shifted_ = true;
-        if (c == SI) shifted_ = false;
+        else if (c == SI) shifted_ = false;
+        else control(c);
         return;
       }
       if (c < 0x40) {
@@ -235,16 +391,28 @@ void TermModes::byte(unsigned char c) {
 void TermModes::set_dec(int mode, bool on) {
   if (mode == 47 || mode == 1047 || mode == 1049) {
     if (on && !alt_mode_) {
+      if (mode == 1049) save_cursor();
       alt_mode_ = mode;
       switched_ = true;
     } else if (!on && alt_mode_) {
+      if (alt_mode_ == 1049 || mode == 1049) restore_cursor();
       alt_mode_ = 0;
       switched_ = true;
     }
     return;
   }
-  if (mode == 1048 || mode < 0) return;  // cursor save: an action, not a mode
+  if (mode == 1048) {  // cursor save: an action, not a mode
+    if (on) save_cursor();
+    else restore_cursor();
+    return;
+  }
+  if (mode < 0) return;
   dec_[mode] = on;
+  if (mode == 6) {  // origin mode homes the cursor
+    row_ = on ? region_first() : 0;
+    col_ = 0;
+    pending_wrap_ = false;
+  }
 }
 
 void TermModes::soft_reset() {
@@ -260,6 +428,8 @@ void TermModes::soft_reset() {
 
 void TermModes::hard_reset() {
   if (alt_mode_) switched_ = true;
+  row_ = col_ = 0;
+  pending_wrap_ = false;
   for (std::string& a : pen_) a.clear();
   dec_.clear();
   ansi_.clear();
@@ -281,11 +451,16 @@ void TermModes::esc_done(unsigned char final) {
       case '7':
         for (int i = 0; i < 4; ++i) saved_g_[i] = g_[i];
         saved_shifted_ = shifted_;
+        save_cursor();
         break;
       case '8':
         for (int i = 0; i < 4; ++i) g_[i] = saved_g_[i];
         shifted_ = saved_shifted_;
+        restore_cursor();
         break;
+      case 'D': line_feed(); pending_wrap_ = false; break;
+      case 'E': col_ = 0; line_feed(); pending_wrap_ = false; break;
+      case 'M': reverse_index(); pending_wrap_ = false; break;
       default: break;
     }
     return;
@@ -332,6 +507,13 @@ void TermModes::csi_done(unsigned char final) {
     if (top <= 1 && bottom == 0) top = 0;
     region_top_ = top;
     region_bottom_ = bottom;
+    row_ = origin_mode() ? region_first() : 0;  // the cursor goes home
+    col_ = 0;
+    pending_wrap_ = false;
+    return;
+  }
+  if (leader == 0 && inter.empty()) {
+    cursor_csi(char(final), p);
     return;
   }
   if (leader == 0 && inter == " " && final == 'q') {

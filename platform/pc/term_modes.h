@@ -8,6 +8,7 @@
 // anything else to the terminal).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <map>
 #include <string>
@@ -25,6 +26,13 @@ class TermModes {
   // True when the stream so far ends outside any escape sequence, control
   // string and multi-byte character.
   bool at_boundary() const { return state_ == State::ground && utf8_left_ == 0; }
+
+  // The screen size, for the cursor.
+  void set_size(int rows, int cols);
+  // Where the cursor stands (0-based), followed through text, controls and
+  // cursor movements, as a terminal would move it.
+  int cursor_row() const { return row_; }
+  int cursor_col() const { return col_; }
 
   // Whether the program is on the alternate screen, and by which mode
   // (47, 1047 or 1049; 0 when on the normal screen).
@@ -66,6 +74,17 @@ class TermModes {
   void esc_done(unsigned char final);
   void set_dec(int mode, bool on);
   void sgr(const std::string& body);
+  void cursor_csi(char final, const std::vector<int>& p);
+  void control(unsigned char c);
+  void put_char(int width);
+  void put_run(std::size_t n);
+  void line_feed();
+  void reverse_index();
+  void save_cursor();
+  void restore_cursor();
+  int region_first() const { return region_top_ > 0 ? region_top_ - 1 : 0; }
+  int region_last() const { return region_bottom_ > 0 ? std::min(region_bottom_, rows_) - 1 : rows_ - 1; }
+  bool autowrap() const { return dec_mode(7) != 0; }
   void soft_reset();
   void hard_reset();
   // Each screen has its own stack of kitty keyboard flags; the first entry
@@ -75,6 +94,12 @@ class TermModes {
 
   State state_ = State::ground;
   int utf8_left_ = 0;
+  char32_t utf8_cp_ = 0;
+  int rows_ = 24, cols_ = 80;
+  int row_ = 0, col_ = 0;
+  bool pending_wrap_ = false;  // the last column written: the next character wraps
+  int saved_row_ = 0, saved_col_ = 0;
+  bool saved_origin_ = false;
   std::string seq_;  // parameters and intermediates of the current sequence
 
   std::map<int, bool> dec_;

@@ -61,6 +61,7 @@ bool ScreenCell::blank() const {
 
 ProgramScreen::ProgramScreen(int rows, int cols, bool whole_stream)
     : rows_(rows), cols_(cols), whole_stream_(whole_stream) {
+  modes_.set_size(rows, cols);
   vt_ = vterm_new(rows, cols);
   vterm_set_utf8(vt_, 1);
   // The real terminal answers the program's queries; the emulator's own
@@ -87,9 +88,12 @@ void ProgramScreen::feed(const char* data, std::size_t n) {
       vterm_input_write(vt_, data, k);
     } else if (modes_.alternate()) {
       // The piece ends with the switch to the alternate screen (begun,
-      // perhaps, in an earlier piece): the emulator gets the pen and the
-      // switch.
-      std::string sw = modes_.pen() + "\x1b[?" + std::to_string(modes_.alternate_mode()) + "h";
+      // perhaps, in an earlier piece): the emulator gets the modes, the
+      // cursor and the pen the program has at the switch, then the switch.
+      int row = modes_.cursor_row();
+      if (modes_.origin_mode() && modes_.region_top() > 0) row -= modes_.region_top() - 1;
+      std::string sw = modes_.restore_bytes() + cup(row, modes_.cursor_col()) + modes_.pen() + "\x1b[?" +
+                       std::to_string(modes_.alternate_mode()) + "h";
       vterm_input_write(vt_, sw.data(), sw.size());
     }
     data += k;
@@ -101,6 +105,7 @@ void ProgramScreen::resize(int rows, int cols) {
   if (rows == rows_ && cols == cols_) return;
   rows_ = rows;
   cols_ = cols;
+  modes_.set_size(rows, cols);
   vterm_set_size(vt_, rows, cols);
 }
 

@@ -181,6 +181,44 @@ TEST(TermModes, PenFollowsSgr) {
   for (const Case& c : cases) EXPECT_EQ(modes_of(c.out).pen(), c.pen) << c.out;
 }
 
+TEST(TermModes, CursorMovesAsInATerminal) {
+  // The emulator is the reference: the tracker must put the cursor where it does.
+  const std::string cases[] = {
+      "hello",
+      "hello\r\nworld\n",
+      std::string(79, 'x'),
+      std::string(80, 'x'),
+      std::string(81, 'x'),
+      std::string(80, 'x') + "\r",
+      std::string(80, 'x') + "\x08",
+      std::string(250, 'y'),
+      "\x1b[?7l" + std::string(100, 'z'),
+      "a\tb\t\tc",
+      "\x1b[10;20Hmid\x1b[2A\x1b[3D\x1b[5C",
+      "\x1b[5;10r\x1b[9;1H\n\n\n\n",
+      "\x1b[5;10r\x1b[6;1H\x1bM\x1bM\x1bM",
+      "\x1b[5;10r\x1b[?6h\x1b[2;3Hin",
+      "\x1b[24;1H\n\n\nbottom",
+      "\x1b[3;4H\x1b" "7\x1b[20;20H\x1b" "8kept",
+      "\x1b[12d\x1b[30G\x1b[2E\x1b[F\x1b[7`",
+      "wide \xe6\xbc\xa2\xe5\xad\x97 e\xcc\x81 end",
+      std::string(79, 'w') + "\xe6\xbc\xa2",
+      "\x1b]0;title\x07text\x1b[31mred",
+      "\x1b[5;5H\x1b[?1049h\x1b[2;2Halt\x1b[?1049l",
+      "\x1b[5;5H\x1b" "c",
+  };
+  for (const std::string& out : cases) {
+    pc::ProgramScreen emu(24, 80);
+    emu.feed(out.data(), out.size());
+    pc::ScreenSnapshot s = emu.snapshot();
+    pc::TermModes m;
+    m.set_size(24, 80);
+    m.feed(out.data(), out.size());
+    EXPECT_EQ(m.cursor_row(), s.cursor_row) << out;
+    EXPECT_EQ(m.cursor_col(), s.cursor_col) << out;
+  }
+}
+
 namespace {
 
 // Paints program a's snapshot into a fresh emulator and compares the two.
@@ -239,6 +277,12 @@ TEST(ProgramScreen, WithoutTheWholeStreamTheAlternateScreenIsKept) {
   EXPECT_EQ(a.row_text(0), "") << "entering it again clears it";
   EXPECT_EQ(a.row_text(1), "again");
   EXPECT_EQ(a.snapshot().at(1, 0).sgr, "\x1b[0m");
+  // Text on the alternate screen begins where the cursor stood on the
+  // normal one (less does not place it for a short file).
+  pc::ProgramScreen b(5, 20, false);
+  std::string where = "one\r\ntwo\r\nthree\r\n\x1b[?1049hshort";
+  b.feed(where.data(), where.size());
+  EXPECT_EQ(b.row_text(3), "short");
 }
 
 TEST(ProgramScreen, AlternateScreenIsWhatIsSaved) {

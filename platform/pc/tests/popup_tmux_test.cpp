@@ -5,6 +5,7 @@
 // output, resizes, a terminal too small, signals.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -195,4 +196,26 @@ TEST_F(PopupTmux, EndedBySignalTheProgramGetsHangUpAndTheTerminalComesBack) {
   EXPECT_EQ(t.display("#{alternate_on},#{mouse_any_flag},#{cursor_flag}"), "0,0,1");
   EXPECT_TRUE(t.wait_for([&](const std::string&) { return std::ifstream(t.dir() + "/hup.txt").good(); }))
       << "the program was hung up";
+}
+
+TEST_F(PopupTmux, StoppedAndContinuedTheProgramGetsItsScreenBack) {
+  if (std::system("bash --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "bash is not installed";
+  pc::TmuxSession t("PS1='$ ' bash --norc -i");
+  write_file(t.dir() + "/lines.txt", "first line\nsecond line\n");
+  ASSERT_TRUE(t.wait_text("$")) << t.capture();
+  t.keys("-l '" + standin + " less lines.txt & echo $! > host.pid; fg'");
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_text("(END)")) << t.capture();
+  std::string before = t.capture(true);
+  std::string pid;
+  std::ifstream(t.dir() + "/host.pid") >> pid;
+  ASSERT_FALSE(pid.empty());
+  pc::TmuxSession::run("kill -TSTP " + pid);
+  ASSERT_TRUE(t.wait_for([&](const std::string&) { return t.display("#{alternate_on}") == "0"; }))
+      << "stopped, the terminal is the shell's again\n" << t.capture();
+  t.keys("-l fg");
+  t.keys("Enter");
+  EXPECT_TRUE(t.wait_for([&](const std::string& s) { return s == before; }, true)) << t.capture(true);
+  t.keys(hot_key);
+  EXPECT_TRUE(popped(t)) << t.capture();
 }
