@@ -23,6 +23,8 @@ void print_command(int) {
   if (!confirm_yes("Print:", "", "Press \1Y\1 if you want to print the current workspace.")) return;
   clear_prompt();
   show_prompt("Printing...", 0, w->file_name, "", place_centred);
+  // The message stands while the keys are looked at (no menu over it).
+  prompt_hold();
   for (int i = 0; i < line_count(w); ++i) {
     if (int n = line_length(w, i)) pc::printer_send_block(0, line_text(w, i), std::size_t(n));
     pc::printer_send_block(0, "\r\n", 2);
@@ -34,8 +36,10 @@ void print_command(int) {
   }
   // A sink that failed on the way (a full disk, a print command that
   // failed) is reported instead of passing for a printed text.
+  prompt_release();
   if (!ready(pc::printer_end_job(0))) error_box(wex_err_not_ready);
-  clear_prompt();
+  // The main menu comes back at the next poll.
+  menu_state = 0;
 }
 }  // namespace
 
