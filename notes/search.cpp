@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "notes/browse.h"
 #include "notes/edit.h"
 #include "notes/lines.h"
 #include "notes/menus.h"
@@ -26,9 +27,10 @@ std::string_view line_view(const Note* n, int l) {
 // Makes note i current (drawing it when it is another note) with the
 // cursor at (line, col).
 void go_to(int i, int line, int col) {
-  if (i != pile.current) select_note(i);
+  if (i != pile.current) go_note(i);
   Note* n = pile.current_note;
   if (!n) return;
+  // In the index the note is only selected; its cursor still moves.
   n->cursor_line = std::int16_t(line);
   n->cursor_col = std::int16_t(col);
   make_cursor_visible();
@@ -130,7 +132,7 @@ int search_descriptions(const char* text, int from, int to, int step) {
     Note* n = pile_note(b);
     if (!n) break;
     if (find_forward(note_description(n), 0, t, exact) >= 0) {
-      select_note(b);
+      go_note(b);
       return 1;
     }
   }
