@@ -30,9 +30,13 @@ extern int (*pile_export_text)(Note* note, bool interactive);
 // attention beep; jexres does not.  Off until a program turns it on.
 extern bool pile_report_missing;
 
-// Returns -1 when the file cannot be opened, else the result code: 0, 1
-// (the file is longer than its notes), 2 (damaged: "Not all the file was
-// loaded."), 11 ("Not a Jex file.") or 1 for a full pool.
+// Returns -1 when the file cannot be opened (or the name is over 64
+// characters), else the result code: 0; 1 when the pool filled up ("Not
+// enough memory to do that."); 2 when the file is cut short, has a count
+// that does not match it or bytes after its last note ("Not all the file
+// was loaded."; the notes read whole stay); 11 when it is not a pile ("Not
+// a Jex file.", nothing loaded); 13 when a File note's description is too
+// long to be its file's name (the note stays empty).
 int load_pile(const char* name, bool interactive);
 // 0 when the pile was written (or is empty, nothing to do), -1 when it was
 // not (cancelled, or the file could not be written: the error was shown).
