@@ -8,6 +8,7 @@
 #include "editor/status.h"
 #include "editor/textmenu.h"
 #include "platform/dos/exec.h"
+#include "platform/pc/frontend.h"
 #include "screen/prompt.h"
 #include "screen/screen.h"
 
@@ -24,7 +25,10 @@ void dos_shell(int) {
   put_text(0, 15, banner, 0);
   goto_cursor(2, 1);
   set_cursor_shape(ed_cursor_underline);
-  // The terminal shows its own screen now: the notice goes there too.
+  // "cls" clears the emulated screen and shows it, which takes the
+  // terminal again: it is handed back, cleared, with the notice on top.
+  pc::suspend();
+  if (!pc::headless()) dos::run_program("clear", {});
   std::printf("%15s%s\n", "", banner);
   std::fflush(stdout);
   int status = dos::run_shell();
