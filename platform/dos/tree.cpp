@@ -21,7 +21,8 @@ void walk(const std::string& dir, tree_listing& out) {
   }
   ::closedir(d);
   std::sort(names.begin(), names.end());
-  const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+  // The current directory given as "." adds nothing in front of the names.
+  const std::string prefix = dir == "." ? "" : dir.empty() || dir.back() == '/' ? dir : dir + "/";
   for (const std::string& name : names) {
     std::string path = prefix + name;
     struct stat link, st;

@@ -8,7 +8,7 @@
 namespace dos {
 
 struct tree_listing {
-  std::vector<std::string> files;        // paths: the root as given, then "/" and the rest
+  std::vector<std::string> files;        // paths: the root as given ("." none), "/", the rest
   std::vector<std::string> unreadable;   // directories that could not be read
 };
 

@@ -2,6 +2,7 @@
 // trees, list files with spaces in names, UTF-8 names in the progress lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,12 @@ TEST_F(names_test, a_directory_stands_for_the_files_under_it_in_a_stable_order) 
   EXPECT_EQ(r.out.find("Adding"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Skipping: [c.txt       ] has not changed."), std::string::npos) << r.out;
   EXPECT_EQ(keys("idx").size(), 4u);
+  // "." gives the names as they are found from here.
+  r = ixmake("idx2 .");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::vector<std::string> here = keys("idx2");
+  EXPECT_NE(std::find(here.begin(), here.end(), "C.TXT;DOCS/SUB DIR/"), here.end());
+  for (const std::string& k : here) EXPECT_EQ(k.find("./"), std::string::npos) << k;
   // An empty directory is said on standard error.
   fs::create_directories(dir / "empty");
   r = ixmake("idx empty");
