@@ -1,6 +1,6 @@
 // The notes screen in a real terminal (tmux): two notes typed, saved, the
 // screen left and started again on the pile; Ctrl+I as the CSI u bytes of
-// terminals that tell it from Tab opens the index.
+// terminals that tell it from Tab opens the index, and so does Alt+I.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -61,6 +61,11 @@ TEST(NotesTmux, TwoNotesEditedSavedAndReloaded) {
   std::size_t row1 = pane.find('\n') + 1, row2 = pane.find('\n', row1) + 1;
   EXPECT_EQ(pane.substr(row1, 10), "\u2551      2") << pane;
   EXPECT_EQ(pane.substr(row2, 10), "\u2502      1") << pane;
+  t2.keys("Escape");
+  ASSERT_TRUE(t2.wait_text("Space Next")) << t2.capture();
+  // The stand-in where a terminal sends Ctrl+I as Tab: Alt+I (Esc, i).
+  t2.keys("M-i");
+  EXPECT_TRUE(t2.wait_text("Note #")) << t2.capture();
   t2.keys("Escape");
   ASSERT_TRUE(t2.wait_text("Space Next")) << t2.capture();
   t2.keys("q");
