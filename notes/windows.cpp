@@ -245,22 +245,38 @@ void select_note(int i) {
 
 void fill_desk() { fill_rows(0, desk_last_row(), char(0xB0)); }
 
+namespace {
+
+// A desk buffer made for the rows on the screen now.
+bool desk_usable() { return notes_view.desk && notes_view.desk_rows == screen_rows(); }
+
+// The pattern and every window but the top one, on the current target.
+void draw_desk() {
+  fill_desk();
+  bool saved_index = notes_view.index;
+  notes_view.index = false;
+  for (int k = 0; k + 1 < window_count(); ++k) draw_window(window_at(k), false, false);
+  notes_view.index = saved_index;
+}
+
+}  // namespace
+
 void show_desk() {
-  if (!notes_view.desk) {
-    fill_desk();
+  // Without a buffer of the right size the desk is drawn afresh.
+  if (!desk_usable()) {
+    draw_desk();
     return;
   }
   restore_rect(0, 0, cols - 1, desk_last_row());
 }
 
 void rebuild_desk() {
-  set_background_buffer(notes_view.desk);
-  bool off = notes_view.desk && notes_view.desk_rows == screen_rows();
-  if (off) offscreen_begin();
-  fill_desk();
-  bool saved_index = notes_view.index;
-  notes_view.index = false;
-  for (int k = 0; k + 1 < window_count(); ++k) draw_window(window_at(k), false, false);
-  notes_view.index = saved_index;
-  if (off) offscreen_end();
+  set_background_buffer(desk_usable() ? notes_view.desk : nullptr);
+  if (!desk_usable()) {
+    draw_desk();
+    return;
+  }
+  offscreen_begin();
+  draw_desk();
+  offscreen_end();
 }
