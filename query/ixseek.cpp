@@ -78,11 +78,9 @@ void bring_cursor_into_view() {
   else if (ix.cursor >= ix.top + ix.list_rows) ix.top = ix.cursor - ix.list_rows + 1;
 }
 
-// After a resize of the terminal, at the next key: the text mode is set
-// again for the new rows and the screen drawn for them, the cursor on the
-// same file.
-void relayout_if_resized() {
-  if (pc::host_rows() == laid_out_for) return;
+// The text mode set again for the terminal's rows and the screen drawn for
+// them, the cursor on the same file.
+void relayout() {
   enter_text_mode();
   set_cursor_shape(ix_cursor_hidden);
   lay_out();
@@ -116,6 +114,12 @@ void end_screen() {
 }  // namespace
 
 void install_fatal_hook() { index_fatal_hook = fatal_hook; }
+
+bool relayout_if_resized() {
+  if (pc::host_rows() == laid_out_for) return false;
+  relayout();
+  return true;
+}
 
 int main_loop() {
   show_query_line();

@@ -186,5 +186,9 @@ int ixseek_main(int argc, char** argv);
 // Runs the FILES screen until Exit or Alt+X.  Returns 0, or 1 when the
 // program must end at once with status 1 (no index could be kept open).
 int main_loop();
+// After a resize of the terminal (at the next key): the screen laid out
+// again for the new rows (24 to 50) and the file list drawn, the cursor on
+// the same file.  True when it was.
+bool relayout_if_resized();
 // Restores the terminal when the keyed index library ends the program.
 void install_fatal_hook();

@@ -249,6 +249,12 @@ int run_viewer(view_text& v, const std::string& host_path) {
   draw_view(v);
   for (;;) {
     int key = view_key(v, ctrl);
+    if (relayout_if_resized()) {
+      // The viewer takes the new rows as well.
+      v.text_rows = ix.list_rows;
+      v.columns = ix.columns;
+      show_view_header(v, ctrl);
+    }
     switch (key) {
       case key_up:
         view_line_up(v);

@@ -83,6 +83,26 @@ TEST_F(IxseekJobs, ResizeLaysTheScreenOutAgainKeepingTheCursorsFile) {
   }
 }
 
+TEST_F(IxseekJobs, ResizeInTheViewerGivesItTheNewRows) {
+  std::string text;
+  for (int i = 1; i <= 100; ++i) text += "line " + std::to_string(i) + "\n";
+  std::string vdir = ixtest::test_dir("viewer");
+  ixtest::build_fixture(vdir, "idx", {{"long.txt", text}});
+  pc::HeadlessOptions o;
+  o.cwd = vdir;
+  auto r = pc::headless_run(ixseek, {"idx"}, "wait 60 Enter dump:v25 resize 40 Down dump:v40 Esc dump:list Alt+X", o);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const pc::ScreenDump* v25 = r.dump("v25");
+  const pc::ScreenDump* v40 = r.dump("v40");
+  ASSERT_TRUE(v25 && v40 && r.dump("list"));
+  EXPECT_EQ(v25->line(21), "line 21");
+  EXPECT_EQ(v40->rows, 40);
+  EXPECT_EQ(v40->line(1), "line 2");
+  EXPECT_EQ(v40->line(36), "line 37") << v40->all_text();
+  EXPECT_EQ(v40->line(38).rfind("VIEW: long.txt", 0), 0u) << v40->all_text();
+  EXPECT_EQ(r.dump("list")->line(38).rfind("FILES:", 0), 0u) << r.dump("list")->all_text();
+}
+
 TEST_F(IxseekJobs, TooSmallTerminalShowsANoticeAndDropsKeys) {
   SKIP_WITHOUT_TMUX();
   pc::TmuxSession s(ixtest::ixseek_in(dir, "idx"));
