@@ -198,3 +198,32 @@ TEST_F(JexTmux, NotesFollowTheTerminalSize) {
   ASSERT_TRUE(t.wait_text("again\n30 70")) << t.capture();
   EXPECT_LT(status_row(t.capture()), 0);
 }
+
+TEST_F(JexTmux, CommandRunFromTheNotesLeavesTheProgramScreenAlone) {
+  pc::TmuxSession t(then_status("sleep 0.1; " + bin + "/jexrun work sh -c 'echo program text; read x'"));
+  write_file(t.dir() + "/work.jex", empty_pile());
+  ASSERT_TRUE(t.wait_text("program text")) << t.capture();
+  std::string before = t.capture(true);
+  t.keys(hot_key);
+  ASSERT_TRUE(notes_shown(t)) << t.capture();
+  // A note that runs a command writing on the screen (Description, then
+  // Properties: Execute).
+  t.keys("N");
+  t.keys("F7");
+  ASSERT_TRUE(t.wait_text("Description")) << t.capture();
+  t.keys("-l 'echo onscreen && echo x > ran.txt'");  // 35 at most
+  t.keys("Enter");
+  t.keys("F8");
+  ASSERT_TRUE(t.wait_text("Properties:")) << t.capture();
+  t.keys("E");
+  t.keys("Enter");
+  t.keys("Escape");
+  ASSERT_TRUE(t.wait_text(browse_menu)) << t.capture();
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for([&](const std::string&) { return file_size(t.dir() + "/ran.txt") > 0; }))
+      << t.capture();
+  t.keys("q");
+  ASSERT_TRUE(t.wait_text("Changes to notes have not been saved!")) << t.capture();
+  t.keys("J");
+  EXPECT_TRUE(t.wait_for([&](const std::string& s) { return s == before; }, true)) << t.capture(true);
+}

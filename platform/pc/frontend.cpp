@@ -195,6 +195,11 @@ bool ctrl_z_stops() { return g_ctrl_z_stops; }
 void suspend() {
   if (g_fe) g_fe->suspend();
 }
+namespace {
+bool g_keep_alternate = false;
+}
+void set_keep_alternate_screen(bool on) { g_keep_alternate = on; }
+bool keep_alternate_screen() { return g_keep_alternate; }
 void resume() {
   if (g_fe) g_fe->resume();
 }

@@ -51,6 +51,11 @@ void present();
 // program draws anything stays on the normal screen.
 void suspend();
 void resume();
+// While set (the notes popped up over a hosted program), suspend() stays on
+// the terminal's alternate screen: a command run from the notes writes
+// there, and the program's screen behind it stays as it was.
+void set_keep_alternate_screen(bool on);
+bool keep_alternate_screen();
 
 // Terminal input handed over as bytes (for a program hosted on a pty): while
 // a sink is set, input goes to it instead of becoming PC keys.  The headless

@@ -452,7 +452,9 @@ class Host {
     ScreenSnapshot saved = screen_->snapshot();
     write_tty(saved.modes.plain_bytes());
     g_popped_up = true;
+    pc::set_keep_alternate_screen(true);
     g_handler();
+    pc::set_keep_alternate_screen(false);
     g_popped_up = false;
     // The front end gives the terminal back (and leaves its alternate
     // screen, where the program's normal screen still stands).

@@ -154,7 +154,8 @@ class Terminal : public FrontEnd {
   // whole at the next frame.
   void take_screen() {
     raw_mode();
-    write_all(smcup_ + smkx_ + sgr0_ + clear_);
+    write_all((on_alternate_ ? std::string() : smcup_) + smkx_ + sgr0_ + clear_);
+    on_alternate_ = !smcup_.empty();
     full_redraw_ = true;
     shown_visible_ = shown_shape_ = shown_crow_ = shown_ccol_ = -1;
     small_shown_ = false;
@@ -165,6 +166,7 @@ class Terminal : public FrontEnd {
   // size is read afresh.
   void check_continued() {
     if (!take_continued() || !active_) return;
+    on_alternate_ = false;  // the stop left it
     take_screen();
     if (kitty_ && !input_sink()) write_all(kitty_enable());
     set_signal_restore(fd_, restore_);
@@ -202,7 +204,12 @@ class Terminal : public FrontEnd {
   void deactivate() {
     if (!active_) return;
     active_ = false;
-    write_all(restore_);
+    if (keep_alternate_screen() && on_alternate_ && restore_.size() >= rmcup_.size()) {
+      write_all(restore_.substr(0, restore_.size() - rmcup_.size()));  // all but leaving it
+    } else {
+      write_all(restore_);
+      on_alternate_ = false;
+    }
     restore_terminal_modes();
     set_signal_restore(-1, "");
   }
@@ -676,6 +683,7 @@ class Terminal : public FrontEnd {
   bool again_ = false;
   std::uint32_t again_since_ = 0;
   bool active_ = false;
+  bool on_alternate_ = false;  // the alternate screen is taken (and not left)
   bool small_shown_ = false;
   int small_rows_ = 0, small_cols_ = 0;
   bool want_kitty_ = false, kitty_checked_ = false;
