@@ -36,9 +36,9 @@ class EditingTest : public ::testing::Test {
     h.reset();
   }
 
-  // A fresh editor whose keys come from script.  Settings changed in
-  // wex_params() before the call hold.
-  void machine(const std::string& script) {
+  // A fresh editor whose keys come from script, on a "terminal" of rows
+  // rows.  Settings changed in wex_params() before the call hold.
+  void machine(const std::string& script, int rows = 25) {
     std::vector<pc::ScriptEvent> ev;
     std::string err;
     ASSERT_TRUE(pc::parse_key_script(script, &ev, &err)) << err;
@@ -46,7 +46,7 @@ class EditingTest : public ::testing::Test {
     h = std::make_unique<pc::Headless>(std::move(ev));
     h->set_exit_at_end(false);
     pc::set_frontend(h.get());
-    pc::reset(pc::Adapter::vga, 25);
+    pc::reset(pc::Adapter::vga, rows);
     key_flush();
     prompt_release();
     menu_state = 0;

@@ -223,7 +223,7 @@ TEST_F(SelectorTest, LoadWithAPatternOpensTheSelector) {
 
 TEST_F(SelectorTest, TwentyFourRowsGive126Slots) {
   make_many(130);
-  machine_rows("", 24);
+  machine("", 24);
   std::string got = run("dump:page PgDn Enter dump:next Esc");
   std::vector<std::string> s = slots(dumped("page"), 21);
   EXPECT_EQ(s[125], "more...");

@@ -89,7 +89,7 @@ TEST_F(ShellTest, SplitAfterTheShellByVideoMethod) {
   };
   for (const Case& c : cases) {
     wex_params().video_method = std::uint8_t(c.method);
-    machine_rows("", 50);
+    machine("", 50);
     Lines t;
     for (int i = 1; i <= 60; ++i) t.push_back("line " + std::to_string(i));
     text(t, 4, 0);
@@ -123,7 +123,7 @@ TEST_F(ShellTest, SplitAfterTheShellByVideoMethod) {
 
 TEST_F(ShellTest, PassiveTakesTheTerminalsRowsAfterTheShell) {
   wex_params().video_method = 8;
-  machine_rows("", 30);
+  machine("", 30);
   ::testing::internal::CaptureStdout();
   keys("resize 36 F7 dump:back");
   ::testing::internal::GetCapturedStdout();

@@ -153,7 +153,7 @@ TEST_F(LayoutTest, LineModeOffersOfEachVideoMethod) {
   };
   for (const Case& c : cases) {
     wex_params().video_method = std::uint8_t(c.method);
-    machine_rows("", 50);
+    machine("", 50);
     std::string script;
     for (const char* k = c.keys; *k; ++k)
       if (*k != ' ') script += std::string("F9 ") + *k + " Esc ";
@@ -183,7 +183,7 @@ TEST_F(LayoutTest, LineModeOffersOfEachVideoMethod) {
 
 TEST_F(LayoutTest, ALineModeChangeRedrawsTheScreenUnsplit) {
   wex_params().video_method = 5;
-  machine_rows("", 50);
+  machine("", 50);
   text({"first", "second"}, 1, 3);
   keys("F8 F9 4 dump:43");
   pc::ScreenDump d = dumped("43");
@@ -212,7 +212,7 @@ TEST_F(LayoutTest, LineModesTallerThanTheTerminalAreRefused) {
   };
   for (const Case& c : cases) {
     wex_params().video_method = std::uint8_t(c.method);
-    machine_rows("", c.host);
+    machine("", c.host);
     std::string what = std::to_string(c.method) + " on " + std::to_string(c.host);
     EXPECT_EQ(screen_state.text_rows, c.rows) << what;
     EXPECT_EQ(line_mode_offer().key != 0, c.offer) << what;
@@ -225,7 +225,7 @@ TEST_F(LayoutTest, LineModesTallerThanTheTerminalAreRefused) {
 
 TEST_F(LayoutTest, ATerminalThatShrinksBelowTheLineModeGoesBackTo25Lines) {
   wex_params().video_method = 5;
-  machine_rows("", 50);
+  machine("", 50);
   keys("F9 4");
   ASSERT_EQ(screen_state.text_rows, 40);
   keys("resize 30 x dump:small");
@@ -237,7 +237,7 @@ TEST_F(LayoutTest, ATerminalThatShrinksBelowTheLineModeGoesBackTo25Lines) {
 
 TEST_F(LayoutTest, PassiveRowsFollowTheTerminal) {
   wex_params().video_method = 8;
-  machine_rows("", 30);
+  machine("", 30);
   EXPECT_EQ(screen_state.text_rows, 27);
   text({"text"});
   keys("resize 40 Right dump:40");
