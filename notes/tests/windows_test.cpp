@@ -207,3 +207,17 @@ TEST(KeyClass, EveryKindOfKey) {
   };
   for (auto& [code, cls] : cases) EXPECT_EQ(key_class(code), cls) << code;
 }
+
+TEST_F(WindowsTest, DeskBufferOfAnotherRowCountIsNotUsed) {
+  add_note(0, 0, 10, 4, 1, 1);
+  add_note(0, 5, 10, 4, 1, 2);
+  select_note(0);
+  select_note(1);
+  std::memset(notes_view.desk, 0xEE, 25 * 160);
+  screen_state.screen_rows = 24;  // the screen changed, the buffer did not
+  rebuild_desk();
+  show_desk();
+  EXPECT_EQ(notes_view.desk[0], 0xEE);
+  EXPECT_EQ(ch(0, 0), 0xDA);   // note 1, drawn on the screen itself
+  EXPECT_EQ(ch(20, 0), 0xB0);  // the desk's last row at 24 rows
+}
