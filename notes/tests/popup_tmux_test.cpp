@@ -138,7 +138,8 @@ TEST_F(JexTmux, NotesOverLessAndTheScreenBackByteForByte) {
 
 TEST_F(JexTmux, JexresEmptyPileAsksANameAtTheFirstSave) {
   struct Case { std::string arg; bool previous; };
-  const Case cases[] = {{"", false}, {" later", true}};
+  // A name longer than a pile name may be is ignored like a missing one.
+  const Case cases[] = {{"", false}, {" later", true}, {" " + std::string(65, 'p'), false}};
   for (const Case& c : cases) {
     pc::TmuxSession t(then_status("SHELL=/bin/sh " + bin + "/jexres" + c.arg));
     ASSERT_TRUE(t.wait_text("#")) << t.capture();

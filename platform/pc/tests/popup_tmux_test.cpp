@@ -198,6 +198,15 @@ TEST_F(PopupTmux, EndedBySignalTheProgramGetsHangUpAndTheTerminalComesBack) {
       << "the program was hung up";
 }
 
+TEST_F(PopupTmux, ProgramKilledInTheMiddleLeavesNoModesBehind) {
+  pc::TmuxSession t(hosted("sh -c 'printf \"\\033[?1049h\\033[?1000h\\033[?25l\\033[?2004h\\033[1;31mALT\"; kill -9 $$'"));
+  ASSERT_TRUE(t.wait_text("status=1")) << t.capture();
+  EXPECT_EQ(t.display("#{alternate_on},#{mouse_any_flag},#{cursor_flag}"), "0,0,1");
+  t.keys("-l plain");
+  EXPECT_TRUE(t.wait_text("plain")) << t.capture();
+  EXPECT_EQ(t.capture(true).find("\x1b[1;31m"), std::string::npos) << "the colour was reset\n" << t.capture(true);
+}
+
 TEST_F(PopupTmux, StoppedAndContinuedTheProgramGetsItsScreenBack) {
   if (std::system("bash --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "bash is not installed";
   pc::TmuxSession t("PS1='$ ' bash --norc -i");
