@@ -154,6 +154,13 @@ int load_file(Workspace* w, const char* name_in) {
       error_box(wex_err_name_long);
       return -1;
     }
+    // A directory, pipe or device is no text file (opening a pipe would
+    // wait for a writer).
+    if (!dos::file_exists(name) && dos::readable(dos::resolve_path(name))) {
+      dos::set_last_error(dos::err_access_denied);
+      error_box(-1);
+      return -1;
+    }
     h = dos::open(name, dos::open_mode::read);
     if (h < 0) {
       error_box(-1);
@@ -204,6 +211,8 @@ int load_file(Workspace* w, const char* name_in) {
     if (n == 0) break;
     buffer[std::size_t(n)] = 0;
     take_bytes(s, buffer.get(), std::size_t(n));
+    // Known to be cut: the rest of a large file is not read for nothing.
+    if (s.not_all) break;
   }
   if (!read_failed) finish_data(s);
   if (piped) dos::duplicate_to_stdin(1);

@@ -1,5 +1,6 @@
 // Reading files into a workspace: line ends, long lines, TABs, NULs,
 // Ctrl-Z, the line limit and loading into text.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -162,4 +163,36 @@ TEST_F(EditorTest, MemoryRunningOutStopsTheLoadAndKeepsWhatIsThere) {
   EXPECT_EQ(got[got.size() - 2], "kept one");
   EXPECT_EQ(got[0], "new line 0");
   EXPECT_NE(row_text(23).find("Not all the file was loaded."), std::string::npos) << row_text(23);
+}
+
+TEST_F(EditorTest, DirectoriesAndPipesAreRefusedWithoutWaiting) {
+  std::filesystem::create_directory("adir");
+  ASSERT_EQ(::mkfifo("apipe", 0600), 0);
+  for (const char* name : {"adir", "apipe"}) {
+    start("x");
+    EXPECT_EQ(load_file(cur_ws, name), -1) << name;
+    EXPECT_NE(row_text(23).find("Access denied."), std::string::npos) << name << ": " << row_text(23);
+    EXPECT_STREQ(cur_ws->file_name, "") << name;
+  }
+}
+
+TEST_F(EditorTest, ACutInputIsNotReadToItsEnd) {
+  start("x");
+  // A pipe that never ends: more than the editor takes, and the writer
+  // keeps it open.  A load that read on to the end would wait for ever.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::string bytes;
+  for (int i = 0; i < 20000; ++i) bytes += "l\n";
+  ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  int saved_in = ::dup(0);
+  ::dup2(fds[0], 0);
+  load_file(cur_ws, ".stdin.");
+  ::dup2(saved_in, 0);
+  ::close(saved_in);
+  ::close(fds[0]);
+  ::close(fds[1]);
+  EXPECT_EQ(line_count(cur_ws), 15998);
+  EXPECT_STREQ(cur_ws->file_name, "PIPED");
+  EXPECT_NE(row_text(23).find("Not all the file was loaded."), std::string::npos);
 }
