@@ -336,3 +336,37 @@ TEST_F(NotesTest, SaveThroughASymbolicLinkReplacesTheFileItNames) {
   EXPECT_TRUE(std::filesystem::is_symlink("p.jex"));
   EXPECT_EQ(read_file("real/p.jex").find("MILK") != std::string::npos, true);
 }
+
+TEST_F(NotesTest, FileNoteWithANameTooLongIsNeitherReadNorWrittenAsAFile) {
+  imports = exports = 0;
+  pile_import_text = fake_import;
+  pile_export_text = fake_export;
+  TestNote f;
+  f.flags = note_file;
+  f.description = std::string(70, 'f');
+  write_file(path("long.jex"), pile_bytes({f}, 2));
+  machine("dump:load x dump:save x");
+  EXPECT_EQ(load_pile(path("long").c_str(), true), jex_err_name_long);
+  EXPECT_EQ(imports, 0);
+  EXPECT_EQ(line_count(pile_note(0)), 0);
+  insert_text(pile_note(0), 0, 0, "kept in the pile");
+  EXPECT_EQ(save_pile(), 0);
+  EXPECT_EQ(exports, 0);
+  pc::HeadlessResult r = pc::parse_dump_stream(h->output());
+  EXPECT_TRUE(r.dump("load")->contains("File name too long."));
+  EXPECT_TRUE(r.dump("save")->contains("File name too long."));
+  EXPECT_NE(read_file(path("long.jex")).find("kept in the pile"), std::string::npos);
+}
+
+TEST_F(NotesTest, NameGivesThePileANameAndWritesNothing) {
+  machine("\"other\" Enter");
+  pile_insert(0, new_note_record());
+  name_pile();
+  EXPECT_EQ(std::string(pile.name), "other.jex");
+  EXPECT_EQ(std::string(pile.file_field), "other");
+  EXPECT_FALSE(std::filesystem::exists("other.jex"));
+  machine("Enter");  // an empty answer changes nothing
+  std::snprintf(pile.name, sizeof pile.name, "kept.jex");
+  name_pile();
+  EXPECT_EQ(std::string(pile.name), "kept.jex");
+}
