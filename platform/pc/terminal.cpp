@@ -366,8 +366,9 @@ class Terminal : public FrontEnd {
   void mode_changed() override { full_redraw_ = true; }
 
   void beep(unsigned) override {
-    // One bell per tone; the terminal has no pitch.
-    if (active_) write_all("\a");
+    // One bell per tone; the terminal has no pitch.  Also before the
+    // screen is taken (jexrun's "File [...] not found." at start-up).
+    if (fd_ >= 0) write_all("\a");
   }
 
   void stop() override {
