@@ -229,7 +229,9 @@ TEST(stop_signals, term_and_hup_finish_the_run_cleanly) {
   for (const char* sig : {"TERM", "HUP", "INT"}) {
     SCOPED_TRACE(sig);
     for (const char* ext : {".wdt", ".wix", ".fdt", ".fix"}) fs::remove(dir / (std::string("idx") + ext));
-    std::string cmd = "cd '" + dir.string() + "' && { '" + ixmake_bin() +
+    // (The output of the signal before goes first: the wait below must not
+    // take its lines for this run's.)
+    std::string cmd = "cd '" + dir.string() + "' && rm -f out.txt && { '" + ixmake_bin() +
                       "' idx @list /C > out.txt 2>&1 & pid=$!; "
                       "n=0; while ! grep -q 'words processed' out.txt && [ $n -lt 2000 ]; do sleep 0.005; n=$((n+1)); done; "
                       "kill -" + sig + " $pid; wait $pid; echo $? > rc.txt; }";
