@@ -442,9 +442,17 @@ class Host {
   // to the end of a sequence; then the notes come at once when the program
   // writes nothing more, or at a tick.
   void try_pop_up(bool at_tick) {
-    if (!screen_->modes().at_boundary()) return;
+    if (at_tick) ++request_ticks_;
+    if (!screen_->modes().at_boundary()) {
+      // A program that stops in the middle of a sequence for a second
+      // does not hold the notes back: the sequence is cancelled (CAN).
+      if (request_ticks_ < 18 || master_readable()) return;
+      write_tty("\x18");
+      screen_->feed("\x18", 1);
+    }
     if (!at_tick && master_readable()) return;
     request_ = false;
+    request_ticks_ = 0;
     if (rows_ < pop_up_min_rows || cols_ < pop_up_min_cols || !g_handler) {
       write_tty("\a");
       return;
@@ -536,6 +544,7 @@ class Host {
   std::uint64_t held_since_ = 0;
   std::string to_program_, typed_ahead_;
   bool request_ = false;
+  int request_ticks_ = 0;  // ticks the request has waited
 };
 
 }  // namespace

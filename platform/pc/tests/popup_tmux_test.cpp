@@ -131,6 +131,18 @@ TEST_F(PopupTmux, BusyProgramPopsUpOnceItsOutputIsPassedOn) {
   EXPECT_EQ(t.capture(true), want);
 }
 
+TEST_F(PopupTmux, ProgramStoppedInASequenceDoesNotHoldTheNotesBack) {
+  pc::TmuxSession t(hosted("sh -c 'printf \"ready \\033[3\"; read x; echo \"got $x\"'"));
+  ASSERT_TRUE(t.wait_text("ready")) << t.capture();
+  t.keys(hot_key);
+  ASSERT_TRUE(popped(t)) << t.capture();
+  t.keys("q");
+  ASSERT_TRUE(t.wait_text("ready")) << t.capture();
+  t.keys("-l abc");
+  t.keys("Enter");
+  EXPECT_TRUE(t.wait_text("got abc")) << t.capture();
+}
+
 TEST_F(PopupTmux, ResizeReachesTheProgramWhileRunningAndAfterThePopUp) {
   pc::TmuxSession t(hosted("sh -c 'while read x; do stty size; done'"), 80, 24);
   t.keys("Enter");
