@@ -20,20 +20,22 @@
 
 namespace {
 // The name to use: a File note's own, else the shared file-name field.
-bool ask_name(Note* note, const char* title, std::string* name, bool interactive) {
+// 1 with a name, 0 when there is none (cancelled), -1 for a File note's
+// name too long to be a file name.
+int ask_name(Note* note, const char* title, std::string* name, bool interactive) {
   if (note->flags & note_file) {
     *name = file_note_name(note);
-    if (name->empty()) return false;
+    if (name->empty()) return 0;
     if (name->size() > std::size_t(file_name_desc_max)) {
       if (interactive) show_error(jex_err_name_long);
-      return false;
+      return -1;
     }
-    return true;
+    return 1;
   }
-  if (!interactive) return false;
+  if (!interactive) return 0;
   input_field(title, "Filename", pile_name_max, pile.file_field);
   *name = pile.file_field;
-  return !name->empty();
+  return name->empty() ? 0 : 1;
 }
 
 void redraw_if_current(Note* note) {
@@ -53,7 +55,7 @@ int import_line_max(int rows) { return rows * 40 - 2; }
 int read_text_file(Note* note, bool interactive) {
   if (!note) return 0;
   std::string name;
-  if (!ask_name(note, "Import:", &name, interactive)) return 0;
+  if (int asked = ask_name(note, "Import:", &name, interactive); asked <= 0) return asked;
   bool file_note = (note->flags & note_file) != 0;
   int at = file_note ? 0 : note->cursor_line;
   int col = file_note ? 0 : note->cursor_col;
@@ -138,7 +140,7 @@ int read_text_file(Note* note, bool interactive) {
 int write_text_file(Note* note, bool interactive) {
   if (!note || line_count(note) == 0) return 0;
   std::string name;
-  if (!ask_name(note, "Export:", &name, interactive)) return 0;
+  if (int asked = ask_name(note, "Export:", &name, interactive); asked <= 0) return asked;
   std::string temp = name + ".$$$";
   int h = dos::create(temp);
   if (h < 0) {

@@ -270,3 +270,12 @@ TEST_F(BrowseTest, ScrollLockOffLeavesScrollMode) {
   EXPECT_EQ(r.dump("back")->attr(2, 6), 0x1E);
   EXPECT_EQ(n->left, 6);
 }
+
+TEST_F(BrowseTest, InsSwitchesTheEntryModeAndTheCursorShape) {
+  four("dump:insert Ins dump:typeover Ins q y");
+  browse();
+  pc::HeadlessResult r = result();
+  EXPECT_EQ(r.dump("insert")->cursor_start, 4) << "insert: the lower half";
+  EXPECT_EQ(r.dump("typeover")->cursor_start, 6) << "typeover: an underline";
+  EXPECT_EQ(notes_params().entry_mode, 1);
+}

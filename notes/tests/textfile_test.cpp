@@ -146,6 +146,13 @@ TEST_F(ScreenTest, FileNotesUseTheNameUpToTheSemicolon) {
   EXPECT_EQ(write_text_file(n, false), 0);
   EXPECT_EQ(read_file("data.txt"), "alpha\nbeta\n");
   EXPECT_FALSE(std::filesystem::exists("data.txt;the shopping list"));
+  Note* long_name = add_note({"text"}, 20, 8, std::string(70, 'n') + ".txt");
+  long_name->flags |= note_file;
+  EXPECT_EQ(write_text_file(long_name, false), -1) << "over 64 characters is no file name";
+  EXPECT_EQ(read_text_file(long_name, false), -1);
+  pile_remove(pile_count() - 1);
+  free_note(long_name);
+  pile_set_current(0);
   // Saved with the pile (line count 0) and read back from its file.
   std::snprintf(pile.name, sizeof pile.name, "p.jex");
   n->flags |= note_changed;
