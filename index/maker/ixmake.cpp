@@ -1279,8 +1279,9 @@ int run(const dos::command_line& cl) {
                   s.name.c_str());
       return 1;
     default:
-      std::printf("Could not open index [%s]: its lock file %s%s cannot be made (%s).\n", s.name.c_str(),
-                  s.name.c_str(), lock_ext, dos::error_reason(dos::last_error()));
+      // Where the lock file cannot be made, neither can the database.
+      std::printf("Could not open index [%s].\n", s.name.c_str());
+      std::fprintf(stderr, "ixmake: %s%s: %s.\n", s.name.c_str(), lock_ext, dos::error_reason(dos::last_error()));
       return 1;
   }
   s.journal.init(s.name);
