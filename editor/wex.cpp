@@ -81,9 +81,13 @@ int wex_main(int argc, char** argv) {
         continue;
       }
       if (k == 1) std::strcpy(file_name_buffer, name.c_str());
-      int h = dos::open(name, dos::open_mode::read);
-      if (h >= 0) {
-        dos::close(h);
+      // A file that can be read is loaded; a directory or pipe goes to
+      // load_file too, which refuses it (an open would wait on a pipe);
+      // anything else is a new file of that name.
+      bool ordinary = dos::file_exists(name);
+      int h = ordinary ? dos::open(name, dos::open_mode::read) : -1;
+      if (h >= 0) dos::close(h);
+      if (h >= 0 || (!ordinary && dos::readable(dos::resolve_path(name)))) {
         load_file(w, name.c_str());
         loaded = true;
       } else {

@@ -1,5 +1,6 @@
 // The wex program driven headless: start-up with files and piped text,
 // File menu commands, Quit, and a read-only file as an ordinary user.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -218,4 +219,14 @@ TEST_F(WexProgram, TwentyFourRowTerminal) {
   EXPECT_EQ(d->line(21).substr(0, 8), "1 f.txt ");
   EXPECT_EQ(d->line(22).substr(0, 7), "F1 File");
   EXPECT_EQ(d->line(23).substr(0, 12), "F2 Workspace");
+}
+
+TEST_F(WexProgram, PipeNamedOnTheCommandLineIsRefusedNotWaitedOn) {
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  pc::HeadlessOptions o;
+  o.cwd = dir.string();
+  o.timeout_seconds = 10;
+  pc::HeadlessResult r = pc::headless_run(wex, {"fifo"}, "dump:refused x F10", o);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.dump("refused")->contains("Access denied.")) << r.dump("refused")->all_text();
 }
