@@ -228,3 +228,24 @@ TEST_F(JexTmux, CommandRunFromTheNotesLeavesTheProgramScreenAlone) {
   t.keys("J");
   EXPECT_TRUE(t.wait_for([&](const std::string& s) { return s == before; }, true)) << t.capture(true);
 }
+
+TEST_F(JexTmux, NotesLeftFromTheIndexOpenInTheIndexNextTime) {
+  pc::TmuxSession t(then_status("sleep 0.1; " + bin + "/jexrun work sh -c 'echo ready; read x'"));
+  write_file(t.dir() + "/work.jex", empty_pile());
+  ASSERT_TRUE(t.wait_text("ready")) << t.capture();
+  t.keys(hot_key);
+  ASSERT_TRUE(notes_shown(t)) << t.capture();
+  t.keys("N");
+  t.keys("-l xyz");
+  t.keys("Escape");
+  ASSERT_TRUE(t.wait_text(browse_menu)) << t.capture();
+  t.keys("M-i");  // Alt+I stands in for Ctrl+I, which a terminal sends as Tab
+  ASSERT_TRUE(t.wait_text("Note #")) << t.capture();
+  t.keys("M-x");
+  ASSERT_TRUE(t.wait_text("Changes to notes have not been saved!")) << t.capture();
+  t.keys("J");
+  ASSERT_TRUE(t.wait_for([](const std::string& s) { return s.find("Note #") == std::string::npos; }))
+      << t.capture();
+  t.keys(hot_key);
+  EXPECT_TRUE(t.wait_text("Note #")) << "the index again\n" << t.capture();
+}
