@@ -10,6 +10,7 @@
 #include "notes/status.h"
 #include "platform/dos/error.h"
 #include "platform/dos/file.h"
+#include "platform/dos/path.h"
 #include "platform/dos/replace_file.h"
 #include "screen/prompt.h"
 #include "screen/screen.h"
@@ -115,6 +116,13 @@ int save_pile() {
   std::string target = pile.name;
   std::string backup = notes_params().make_backups == 1 ? pile_backup_name(target) : "";
 
+  // A pile the user may not write stays as it is, though a rename could
+  // replace it.
+  if (dos::file_exists(target) && !dos::writable(dos::real_path(target))) {
+    dos::set_last_error(dos::err_access_denied);
+    show_error(-1);
+    return -1;
+  }
   std::string temp;
   int h = dos::create_beside(target, temp);
   if (h < 0) {

@@ -370,3 +370,18 @@ TEST_F(NotesTest, NameGivesThePileANameAndWritesNothing) {
   name_pile();
   EXPECT_EQ(std::string(pile.name), "kept.jex");
 }
+
+TEST_F(NotesTest, ReadOnlyPileIsNotReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+  std::string first = pile_bytes(sample_notes(), 4);
+  write_file(path("ro.jex"), first);
+  ::chmod("ro.jex", 0444);
+  machine("dump:shown x");
+  ASSERT_EQ(load_pile("ro", false), 0);
+  insert_text(pile_note(0), 0, 0, "x");
+  EXPECT_EQ(save_pile(), -1);
+  EXPECT_EQ(read_file("ro.jex"), first);
+  EXPECT_TRUE(pile.changed);
+  pc::HeadlessResult r = pc::parse_dump_stream(h->output());
+  EXPECT_TRUE(r.dump("shown")->contains("Access denied."));
+}
