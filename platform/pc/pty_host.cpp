@@ -210,6 +210,10 @@ class Host {
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    // Standard handles that do not go to the terminal (a pipe, a file) are
+    // the program's as they are: jexrun notes sort < in > out works.
+    bool own[3];
+    for (int fd = 0; fd < 3; ++fd) own[fd] = !::isatty(fd) && fcntl(fd, F_GETFD) != -1;
     pid_ = fork();
     if (pid_ < 0) {
       ::close(slave);
@@ -223,9 +227,8 @@ class Host {
       // as a shell would give them.
       setsid();
       ioctl(slave, TIOCSCTTY, 0);
-      dup2(slave, 0);
-      dup2(slave, 1);
-      dup2(slave, 2);
+      for (int fd = 0; fd < 3; ++fd)
+        if (!own[fd]) dup2(slave, fd);
       if (slave > 2) ::close(slave);
       for (int s = 1; s < NSIG; ++s) std::signal(s, SIG_DFL);
       sigset_t none;

@@ -46,9 +46,13 @@ TEST_F(PopupTmux, ProgramRunsWithItsArgumentsAndExitStatus) {
       {"false", "Could not run program [false].", "status=1"},
       {"sh -c 'kill -9 $$'", "Could not run program [sh].", "status=1"},
       {"no-such-program-here", "Could not run program [no-such-program-here].", "status=1"},
+      // Handles that are not the terminal stay the program's.
+      {"cat < in.txt", "from a file", "status=0"},
+      {"sh -c 'echo to a file; echo to the screen > /dev/tty' > out.txt; cat out.txt", "to a file", "status=0"},
   };
   for (const Case& c : cases) {
-    pc::TmuxSession t(hosted(c.cmd));
+    pc::TmuxSession t("sleep 0.1; " + hosted(c.cmd));
+    write_file(t.dir() + "/in.txt", "from a file\n");
     EXPECT_TRUE(t.wait_text(c.status)) << c.cmd << "\n" << t.capture();
     EXPECT_NE(t.capture().find(c.shown), std::string::npos) << c.cmd << "\n" << t.capture();
   }
