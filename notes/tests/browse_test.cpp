@@ -247,6 +247,8 @@ TEST_F(BrowseTest, ScrollModeMovesSizesAndFits) {
       {"F", 2, 5, 8, 3},          // Fit To Text of an empty note: 8 x 3
       {"Z", 0, 0, 80, 22},
       {"Z Shift+Down", 0, 0, 80, 22},  // the desk's height from row 0: nothing
+      {"PgDn Shift+Down", 13, 5, 20, 9},  // at the bottom: up one row first
+      {"End Shift+Right", 2, 59, 21, 8},  // at the right edge: left one column first
   };
   for (const Case& c : cases) {
     start("ScrollLock " + c.keys + " Enter dump:after q y");
@@ -278,4 +280,18 @@ TEST_F(BrowseTest, InsSwitchesTheEntryModeAndTheCursorShape) {
   EXPECT_EQ(r.dump("insert")->cursor_start, 4) << "insert: the lower half";
   EXPECT_EQ(r.dump("typeover")->cursor_start, 6) << "typeover: an underline";
   EXPECT_EQ(notes_params().entry_mode, 1);
+}
+
+TEST_F(BrowseTest, FitToTextSizesTheWindowToTheLines) {
+  start("ScrollLock F Enter q y");
+  Note* n = add_note({"abc", "a longer line here", "x"}, 20, 8, "x");
+  n->left = 70;
+  n->first_line = 1;
+  browse();
+  EXPECT_EQ(n->height, 5);
+  EXPECT_EQ(n->width, 20);
+  EXPECT_EQ(n->left, 60) << "pulled back onto the screen";
+  EXPECT_EQ(n->cursor_line, 2);
+  EXPECT_EQ(n->cursor_col, 1) << "the end of the last text line";
+  EXPECT_EQ(n->first_line, 0);
 }
