@@ -1,5 +1,6 @@
 // Line modes as the Text menu offers them, and relayout after a line-mode
 // change or a DOS shell.
+#include <algorithm>
 #include <cstdint>
 
 #include "config/params.h"
@@ -26,6 +27,10 @@ const char offer_50[] = "    \1" "5" "\1" "0 Lines";
 bool fits(int lines) { return lines <= 25 || lines <= pc::host_rows(); }
 
 int bios_rows() { return pc::bda_u8(pc::bda_rows_minus_1) + 1; }
+
+// The text rows the 25-line mode has on this terminal: 22, one fewer on a
+// 24-row terminal, so that the status line and both prompt lines show.
+int rows_of_25_line_mode() { return std::min(22, bios_rows() - 3); }
 }  // namespace
 
 LineModeOffer line_mode_offer() {
@@ -63,8 +68,14 @@ void relayout() {
   fit_line_mode();
   method = wex_params().video_method;
   // The line-mode methods and Passive come back unsplit; so does a split
-  // screen the terminal has become too small for.
-  if (method > 2 || screen_state.text_rows + 3 > bios_rows()) fit_text_rows();
+  // screen whose rows the terminal changed.
+  bool unsplit = method > 2;
+  if (method != passive_method && line_mode_lines() <= 25 && screen_state.text_rows != rows_of_25_line_mode()) {
+    screen_state.text_rows = std::uint16_t(rows_of_25_line_mode());
+    screen_state.screen_rows = std::uint16_t(screen_state.text_rows + 3);
+    unsplit = true;
+  }
+  if (unsplit) reset_windows();
   if (windows_split) {
     draw_status_template();
     draw_workspace_field();
@@ -97,7 +108,7 @@ void follow_terminal_rows() {
   if (!fits(line_mode_lines())) {
     set_line_mode(25);
     relayout();
-  } else if (screen_state.text_rows + 3 > rows) {
+  } else if (line_mode_lines() <= 25 && screen_state.text_rows != rows_of_25_line_mode()) {
     relayout();
   }
 }

@@ -235,6 +235,23 @@ TEST_F(LayoutTest, ATerminalThatShrinksBelowTheLineModeGoesBackTo25Lines) {
   EXPECT_EQ(d.line(22).substr(60), "Line     1   Col   2");
 }
 
+TEST_F(LayoutTest, The25LineModeTakesARowLessOnA24RowTerminal) {
+  wex_params().video_method = 0;
+  machine("", 24);
+  EXPECT_EQ(screen_state.text_rows, 21);
+  text({"text"});
+  keys("F8 resize 30 Right dump:grown");
+  EXPECT_EQ(screen_state.text_rows, 22);
+  EXPECT_FALSE(windows_split);
+  pc::ScreenDump d = dumped("grown");
+  EXPECT_EQ(d.line(0), "text");
+  EXPECT_EQ(d.line(22).substr(60), "Line     1   Col   2");
+  EXPECT_EQ(d.line(23).substr(0, 7), "F1 File");
+  keys("resize 24 Left dump:shrunk");
+  EXPECT_EQ(screen_state.text_rows, 21);
+  EXPECT_EQ(dumped("shrunk").line(22).substr(0, 7), "F1 File");
+}
+
 TEST_F(LayoutTest, PassiveRowsFollowTheTerminal) {
   wex_params().video_method = 8;
   machine("", 30);
