@@ -16,6 +16,7 @@
 #include "query/ixseek.h"
 #include "query/phrase.h"
 #include "query/viewer.h"
+#include "query/watch.h"
 #include "screen/keycodes.h"
 #include "screen/prompt.h"
 #include "screen/screen.h"
@@ -328,7 +329,12 @@ int view_file() {
     return -1;
   }
   file_record rec;
-  if (read_file_record(ix.db, ix.file_cursor.record_position, rec) < 0) {
+  int got;
+  {
+    index_reading reading;
+    got = reading.ok ? read_file_record(ix.db, ix.file_cursor.record_position, rec) : -1;
+  }
+  if (got < 0) {
     error_box(ix_err_database);
     dos::close(v.handle);
     view_release(v);
