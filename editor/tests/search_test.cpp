@@ -259,6 +259,23 @@ TEST_F(SearchTest, GlobalTooLongMessage) {
   EXPECT_EQ(lines()[0], l);
 }
 
+TEST_F(SearchTest, FixTooLongAndOutOfMemoryAreSaid) {
+  std::string l = "ab" + std::string(996, 'x');
+  text({l, "ab"});
+  keys("F3 p \"ab\" Enter r \"abc\" Enter f dump:long x Esc");
+  pc::HeadlessResult r = pc::parse_dump_stream(h->output());
+  EXPECT_TRUE(r.dump("long")->contains("Not replaced: line would pass 998 characters."));
+  EXPECT_EQ(lines()[0], l);
+  at(1, 0);
+  set_replacement("abcdefghijklmnop");
+  set_allocation_limit(0);
+  keys("F3 f dump:memory x Esc");
+  set_allocation_limit(-1);
+  r = pc::parse_dump_stream(h->output());
+  EXPECT_TRUE(r.dump("memory")->contains("Not enough memory to do that."));
+  EXPECT_EQ(lines()[1], "ab");
+}
+
 TEST_F(SearchTest, RepeatsOutsideThePrompt) {
   text({"a cat", "cat", "the cat"}, 0, 0);
   set_pattern("cat");
