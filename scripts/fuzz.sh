@@ -9,12 +9,14 @@ set -u
 build=${1:-build-fuzz}
 seconds=${2:-60}
 jobs=${3:-2}
-bin="$build/fuzz"
-logs="$build/fuzz-logs"
-if [ ! -d "$bin" ] || [ -z "$(ls "$bin" 2>/dev/null)" ]; then
-  echo "fuzz.sh: no fuzz targets in $bin" >&2
+if [ ! -d "$build/fuzz" ] || [ -z "$(ls "$build/fuzz" 2>/dev/null)" ]; then
+  echo "fuzz.sh: no fuzz targets in $build/fuzz" >&2
   exit 1
 fi
+# Absolute paths: a target may change its working directory.
+build=$(cd "$build" && pwd)
+bin="$build/fuzz"
+logs="$build/fuzz-logs"
 mkdir -p "$logs" "$build/fuzz-crashes"
 
 run_one() {
