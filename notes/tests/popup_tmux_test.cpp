@@ -26,6 +26,10 @@ void write_file(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
+// The pane waits for the test's files: the test writes them, then go().
+const std::string after_go = "until [ -e .go ]; do sleep 0.02; done; ";
+void go(const pc::TmuxSession& t) { write_file(t.dir() + "/.go", ""); }
+
 // An empty pile: no notes, next number 1, the signature.
 std::string empty_pile() {
   std::string p("\0\0\1\0Jex", 7);
@@ -87,8 +91,9 @@ TEST_F(JexTmux, CommandLinesAndExitCodes) {
       {"work no-such-program", "Could not run program [no-such-program].", "status=1"},
   };
   for (const Case& c : cases) {
-    pc::TmuxSession t(then_status("sleep 0; " + bin + "/jexrun " + c.args));
+    pc::TmuxSession t(then_status(after_go + bin + "/jexrun " + c.args));
     write_file(t.dir() + "/work.jex", empty_pile());
+    go(t);
     ASSERT_TRUE(t.wait_text("status=")) << c.args << "\n" << t.capture();
     std::string screen = t.capture();
     EXPECT_NE(screen.find(c.status), std::string::npos) << c.args << "\n" << screen;
@@ -97,11 +102,12 @@ TEST_F(JexTmux, CommandLinesAndExitCodes) {
 }
 
 TEST_F(JexTmux, NotesOverLessAndTheScreenBackByteForByte) {
-  pc::TmuxSession t(then_status("sleep 0.1; " + bin + "/jexrun work less -R text.txt"), 80, 24);
+  pc::TmuxSession t(then_status(after_go + bin + "/jexrun work less -R text.txt"), 80, 24);
   write_file(t.dir() + "/work.jex", empty_pile());
   std::ostringstream text;
   for (int i = 1; i <= 200; ++i) text << "\x1b[3" << (i % 8) << "mline " << i << "\x1b[0m of the text\n";
   write_file(t.dir() + "/text.txt", text.str());
+  go(t);
   ASSERT_TRUE(t.wait_text("line 23 of")) << t.capture();
   t.keys("Space");
   ASSERT_TRUE(t.wait_text("line 40 of")) << t.capture();
@@ -172,8 +178,9 @@ TEST_F(JexTmux, JexresEmptyPileAsksANameAtTheFirstSave) {
 }
 
 TEST_F(JexTmux, NotesFollowTheTerminalSize) {
-  pc::TmuxSession t(then_status("sleep 0.1; " + bin + "/jexrun work sh -c 'while read x; do stty size; done'"), 80, 24);
+  pc::TmuxSession t(then_status(after_go + bin + "/jexrun work sh -c 'while read x; do stty size; done'"), 80, 24);
   write_file(t.dir() + "/work.jex", empty_pile());
+  go(t);
   t.keys("Enter");
   ASSERT_TRUE(t.wait_text("24 80")) << t.capture();
   t.keys(hot_key);
@@ -201,8 +208,9 @@ TEST_F(JexTmux, NotesFollowTheTerminalSize) {
 }
 
 TEST_F(JexTmux, CommandRunFromTheNotesLeavesTheProgramScreenAlone) {
-  pc::TmuxSession t(then_status("sleep 0.1; " + bin + "/jexrun work sh -c 'echo program text; read x'"));
+  pc::TmuxSession t(then_status(after_go + bin + "/jexrun work sh -c 'echo program text; read x'"));
   write_file(t.dir() + "/work.jex", empty_pile());
+  go(t);
   ASSERT_TRUE(t.wait_text("program text")) << t.capture();
   std::string before = t.capture(true);
   t.keys(hot_key);
@@ -230,8 +238,9 @@ TEST_F(JexTmux, CommandRunFromTheNotesLeavesTheProgramScreenAlone) {
 }
 
 TEST_F(JexTmux, NotesLeftFromTheIndexOpenInTheIndexNextTime) {
-  pc::TmuxSession t(then_status("sleep 0.1; " + bin + "/jexrun work sh -c 'echo ready; read x'"));
+  pc::TmuxSession t(then_status(after_go + bin + "/jexrun work sh -c 'echo ready; read x'"));
   write_file(t.dir() + "/work.jex", empty_pile());
+  go(t);
   ASSERT_TRUE(t.wait_text("ready")) << t.capture();
   t.keys(hot_key);
   ASSERT_TRUE(notes_shown(t)) << t.capture();

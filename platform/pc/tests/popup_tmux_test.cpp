@@ -22,6 +22,9 @@ std::string hosted(const std::string& cmd) {
   return standin + " " + cmd + "; echo \"status=$?\"; read x";
 }
 
+// The pane waits for the test's files: the test writes them, then go().
+const std::string after_go = "until [ -e .go ]; do sleep 0.02; done; ";
+
 bool popped(const pc::TmuxSession& t, int n = 1) {
   return t.wait_text("STAND-IN NOTES " + std::to_string(n));
 }
@@ -36,6 +39,7 @@ class PopupTmux : public ::testing::Test {
 void write_file(const std::string& path, const std::string& text) {
   std::ofstream(path) << text;
 }
+void go(const pc::TmuxSession& t) { write_file(t.dir() + "/.go", ""); }
 
 }  // namespace
 
@@ -51,18 +55,20 @@ TEST_F(PopupTmux, ProgramRunsWithItsArgumentsAndExitStatus) {
       {"sh -c 'echo to a file; echo to the screen > /dev/tty' > out.txt; cat out.txt", "to a file", "status=0"},
   };
   for (const Case& c : cases) {
-    pc::TmuxSession t("sleep 0.1; " + hosted(c.cmd));
+    pc::TmuxSession t(after_go + hosted(c.cmd));
     write_file(t.dir() + "/in.txt", "from a file\n");
+    go(t);
     EXPECT_TRUE(t.wait_text(c.status)) << c.cmd << "\n" << t.capture();
     EXPECT_NE(t.capture().find(c.shown), std::string::npos) << c.cmd << "\n" << t.capture();
   }
 }
 
 TEST_F(PopupTmux, NotesOverLessPutTheScreenBackByteForByte) {
-  pc::TmuxSession t(hosted("less -R lines.txt"), 80, 24);
+  pc::TmuxSession t(after_go + hosted("less -R lines.txt"), 80, 24);
   std::ostringstream text;
   for (int i = 1; i <= 300; ++i) text << "line \x1b[1;3" << (i % 8) << "m" << i << "\x1b[0m of the file\n";
   write_file(t.dir() + "/lines.txt", text.str());
+  go(t);
   ASSERT_TRUE(t.wait_text("lines.txt")) << t.capture();
   t.keys("Space");
   ASSERT_TRUE(t.wait_text("line 30 of")) << t.capture();
@@ -197,11 +203,12 @@ TEST_F(PopupTmux, CtrlCAndPasteReachTheProgram) {
 }
 
 TEST_F(PopupTmux, EndedBySignalTheProgramGetsHangUpAndTheTerminalComesBack) {
-  pc::TmuxSession t(standin + " sh prog.sh & echo $! > host.pid; wait $!; echo \"status=$?\"; read x");
+  pc::TmuxSession t(after_go + standin + " sh prog.sh & echo $! > host.pid; wait $!; echo \"status=$?\"; read x");
   write_file(t.dir() + "/prog.sh",
              "trap 'echo hup > hup.txt; exit 0' HUP\n"
              "printf '\\033[?1049h\\033[?1000h\\033[?25lALT'\n"
              "while :; do sleep 0.1; done\n");
+  go(t);
   ASSERT_TRUE(t.wait_text("ALT")) << t.capture();
   EXPECT_EQ(t.display("#{alternate_on},#{mouse_any_flag},#{cursor_flag}"), "1,1,0");
   std::string pid;
