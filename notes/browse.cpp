@@ -102,6 +102,8 @@ int notes_key(void (*after_scroll)()) {
       if (after_scroll) after_scroll();
       continue;
     }
+    // While no key waits, DOS idle gives the rest of the machine its turn.
+    if (pc::keys_waiting() == 0) pc::int28();
     key_poll();
     if (key_pending() == 0 && pc::keys_waiting() == 0) {
       if (!pc::frontend()) break;
