@@ -141,6 +141,19 @@ TEST_F(PopupTmux, BusyProgramPopsUpOnceItsOutputIsPassedOn) {
   EXPECT_EQ(t.capture(true), want);
 }
 
+TEST_F(PopupTmux, OutputWrittenWhileTheNotesAreUpComesAfterThem) {
+  pc::TmuxSession t(hosted("sh -c 'echo ready; until [ -e up ]; do sleep 0.02; done; "
+                           "echo written while up; touch written; read x'"));
+  ASSERT_TRUE(t.wait_text("ready")) << t.capture();
+  t.keys(hot_key);
+  ASSERT_TRUE(popped(t)) << t.capture();
+  write_file(t.dir() + "/up", "");
+  ASSERT_TRUE(t.wait_for([&](const std::string&) { return std::ifstream(t.dir() + "/written").good(); }));
+  EXPECT_EQ(t.capture().find("written while up"), std::string::npos) << "not over the notes";
+  t.keys("q");
+  EXPECT_TRUE(t.wait_text("ready\nwritten while up")) << t.capture();
+}
+
 TEST_F(PopupTmux, ProgramStoppedInASequenceDoesNotHoldTheNotesBack) {
   pc::TmuxSession t(hosted("sh -c 'printf \"ready \\033[3\"; read x; echo \"got $x\"'"));
   ASSERT_TRUE(t.wait_text("ready")) << t.capture();
