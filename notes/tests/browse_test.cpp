@@ -295,3 +295,15 @@ TEST_F(BrowseTest, FitToTextSizesTheWindowToTheLines) {
   EXPECT_EQ(n->cursor_col, 1) << "the end of the last text line";
   EXPECT_EQ(n->first_line, 0);
 }
+
+TEST_F(BrowseTest, KeysInTheIndexActOnTheSelectedNote) {
+  four("Ctrl+I Down E End \"!\" dump:editing Esc dump:after Alt+X dump:ask j");
+  pile.changed = false;
+  browse();
+  pc::HeadlessResult r = result();
+  EXPECT_EQ(text(pile_note(1)), Lines{"text!"}) << "E edited the selected note";
+  EXPECT_NE(r.dump("editing")->all_text().find("text!"), std::string::npos);
+  EXPECT_EQ(r.dump("after")->line(0).substr(4, 6), "Note #") << "the index is drawn again";
+  EXPECT_EQ(r.dump("ask")->line(23).substr(0, 5), "Quit:") << "Alt+X asks first";
+  EXPECT_TRUE(notes_view.index);
+}
