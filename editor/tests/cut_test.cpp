@@ -197,6 +197,10 @@ TEST_F(CutTest, CutPromptKeys) {
   keys("F5 Down x Esc");
   EXPECT_EQ(beeps(100), 1u);
   EXPECT_EQ(lines(), (Lines{"one two three", "four"}));
+  wex_params().cut_style = cut_range;
+  keys("F5 Right Right Right Del");
+  EXPECT_EQ(lines(), (Lines{"one three", "four"})) << "Del cuts like D";
+  EXPECT_EQ(buffer(), (Lines{"two "}));
 }
 
 TEST_F(CutTest, AFunctionKeyClosesThePromptFirst) {
