@@ -5,10 +5,13 @@
 // output, resizes, a terminal too small, signals.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <unistd.h>
 
 #include "platform/pc/testing/tmux_session.h"
 
@@ -232,6 +235,29 @@ TEST_F(PopupTmux, EndedBySignalTheProgramGetsHangUpAndTheTerminalComesBack) {
   EXPECT_EQ(t.display("#{alternate_on},#{mouse_any_flag},#{cursor_flag}"), "0,0,1");
   EXPECT_TRUE(t.wait_for([&](const std::string&) { return std::ifstream(t.dir() + "/hup.txt").good(); }))
       << "the program was hung up";
+}
+
+TEST_F(PopupTmux, TerminalGoneTheProgramGetsHangUp) {
+  std::string marker;
+  {
+    pc::TmuxSession t(after_go + hosted("sh prog.sh"));
+    // Beside the scratch directory, which goes with the session.
+    marker = t.dir().substr(0, t.dir().rfind('/')) + "/hup-" + std::to_string(::getpid());
+    write_file(t.dir() + "/prog.sh",
+               "trap 'echo hup > " + marker + "; exit 0' HUP\n"
+               "echo running\n"
+               "while :; do sleep 0.1; done\n");
+    go(t);
+    ASSERT_TRUE(t.wait_text("running")) << t.capture();
+    pc::TmuxSession::run(t.tmux() + " kill-server");
+  }
+  bool hung_up = false;
+  for (int i = 0; i < 250 && !hung_up; ++i) {
+    hung_up = std::ifstream(marker).good();
+    if (!hung_up) ::usleep(20000);
+  }
+  EXPECT_TRUE(hung_up) << "the program was hung up when the terminal went away";
+  std::remove(marker.c_str());
 }
 
 TEST_F(PopupTmux, ProgramKilledInTheMiddleLeavesNoModesBehind) {
