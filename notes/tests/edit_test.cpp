@@ -26,12 +26,13 @@ TEST_F(ScreenTest, TypingPastTheWidthWrapsTheLastWord) {
        {"the quick brown fox jumps"}, 0, 25},
   };
   for (const Case& c : cases) {
-    start("End \"" + c.typed + "\" Esc");
+    start("End \"" + c.typed + "\" dump:check Esc");
     if (c.over) typeover();
     Note* n = add_note(c.before);
     if (c.nowrap) n->flags |= note_nowrap;
     edit();
     EXPECT_EQ(text(n), c.after) << c.name;
+    expect_window_shows(n, "check", c.name);
     EXPECT_EQ(n->cursor_line, c.line) << c.name;
     EXPECT_EQ(n->cursor_col, c.col) << c.name;
     if (c.nowrap) {
@@ -92,12 +93,13 @@ TEST_F(ScreenTest, EditCommandsAtTheCursor) {
       {"Ctrl+Right and Ctrl+Left", {"one two", "three"}, 0, 0, "Ctrl+Right Ctrl+Right Ctrl+Left", {"one two", "three"}, 0, 4},
   };
   for (const Case& c : cases) {
-    start(c.keys + " Esc");
+    start(c.keys + " dump:check Esc");
     Note* n = add_note(c.before);
     n->cursor_line = std::int16_t(c.line);
     n->cursor_col = std::int16_t(c.col);
     edit();
     EXPECT_EQ(text(n), c.after) << c.name;
+    expect_window_shows(n, "check", c.name);
     EXPECT_EQ(n->cursor_line, c.cur_line) << c.name;
     EXPECT_EQ(n->cursor_col, c.cur_col) << c.name;
   }
@@ -120,10 +122,11 @@ TEST_F(ScreenTest, ReformatJoinsWithTwoSpacesAfterASentence) {
       {{"  one two three four five"}, 20, {"  one two three", "  four five"}},
   };
   for (const Case& c : cases) {
-    start("F9 Esc");
+    start("F9 dump:check Esc");
     Note* n = add_note(c.before, c.width);
     edit();
     EXPECT_EQ(text(n), c.after) << c.before[0];
+    expect_window_shows(n, "check", c.before[0]);
   }
 }
 
@@ -135,7 +138,7 @@ TEST_F(ScreenTest, CutThenPasteInInsertModeRestoresTheText) {
       {{"abc", "def"}, 0, 0, "Down", {"def"}},
   };
   for (const Case& c : cases) {
-    start("F5 " + c.marks + " d dump:cut F6 Esc");
+    start("F5 " + c.marks + " d dump:cut F6 dump:check Esc");
     Note* n = add_note(c.before);
     n->cursor_line = std::int16_t(c.line);
     n->cursor_col = std::int16_t(c.col);
@@ -147,6 +150,7 @@ TEST_F(ScreenTest, CutThenPasteInInsertModeRestoresTheText) {
       EXPECT_EQ(d->text(3 + int(i)).substr(6, 18), c.cut[i] + std::string(18 - c.cut[i].size(), ' '))
           << "after the cut, " << c.before[0];
     EXPECT_EQ(text(n), c.before) << c.before[0];
+    expect_window_shows(n, "check", "pasted back: " + c.before[0]);
     EXPECT_EQ(n->cursor_line, c.line);
     EXPECT_EQ(n->cursor_col, c.col);
   }
@@ -173,9 +177,10 @@ TEST_F(ScreenTest, CutRemovesTheRangeAndCopyLeavesTheText) {
 }
 
 TEST_F(ScreenTest, PasteInsideALineSplitsIt) {
-  start("F5 Right Right c End Left F6 Esc");
+  start("F5 Right Right c End Left F6 dump:check Esc");
   Note* n = add_note({"xyz", "12345"});
   edit();
+  expect_window_shows(n, "check", "pasted inside a line");
   // Copied "xy"; pasted in front of the last character of "xyz".
   EXPECT_EQ(text(n), (Lines{"xyxyz", "12345"}));
 }

@@ -76,6 +76,23 @@ class ScreenTest : public NotesTest {
     }
   }
   static void typeover() { notes_params().entry_mode = 0; }
+  // The text rows of the note's window in the dump show its lines as they
+  // stand (what the redraw after each key has to keep true).
+  void expect_window_shows(const Note* n, const std::string& label, const std::string& what) {
+    pc::HeadlessResult r = pc::parse_dump_stream(h->output());
+    const pc::ScreenDump* d = r.dump(label);
+    ASSERT_NE(d, nullptr) << what;
+    WindowRect w = window_rect(n);
+    for (int row = 0; row < w.height - 2; ++row) {
+      int l = n->first_line + row;
+      std::string want(std::size_t(w.width - 2), ' ');
+      const char* t = line_text(n, l);
+      for (int c = 0; t && c < w.width - 2 && n->first_col + c < line_length(n, l); ++c)
+        want[std::size_t(c)] = t[n->first_col + c];
+      EXPECT_EQ(d->text(w.top + 1 + row).substr(std::size_t(w.left + 1), want.size()), want)
+          << what << ", text row " << row;
+    }
+  }
   int beeps(unsigned hz = 100) {
     int n = 0;
     for (const pc::Beep& b : pc::parse_dump_stream(h->output()).beeps) n += b.hz == hz;
