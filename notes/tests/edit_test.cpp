@@ -202,3 +202,23 @@ TEST_F(ScreenTest, PastingThreeLinesInTypeoverModeAsksFirst) {
   // The copied lines "aaaa", "bbbb", "c" written over lines 1..3.
   EXPECT_EQ(text(n), (Lines{"aaaa", "aaaa", "bbbb", "cddd"}));
 }
+
+TEST_F(ScreenTest, TheMarkedRangeShowsInInverse) {
+  start("F5 Right Right Down dump:marking Esc dump:done Esc");
+  Note* n = add_note({"abcdef", "ghijkl"});
+  n->cursor_col = 1;
+  edit();
+  pc::HeadlessResult r = pc::parse_dump_stream(h->output());
+  const pc::ScreenDump* d = r.dump("marking");
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->line(23), "Cut:" + std::string(14, ' ') + "Move the cursor to mark out a range of text.");
+  // (0,1) to (1,3): "bcdef" on the first line, "ghi" on the second.
+  EXPECT_EQ(d->attr(3, 6), 0x0E);
+  for (int c = 7; c <= 11; ++c) EXPECT_EQ(d->attr(3, c), 0x70) << c;
+  for (int c = 6; c <= 8; ++c) EXPECT_EQ(d->attr(4, c), 0x70) << c;
+  EXPECT_EQ(d->attr(4, 9), 0x0E);
+  const pc::ScreenDump* e = r.dump("done");
+  EXPECT_EQ(e->attr(3, 7), 0x0E) << "Escape: the range is gone";
+  EXPECT_EQ(text(n), (Lines{"abcdef", "ghijkl"}));
+  EXPECT_EQ(n->cursor_col, 1) << "back at the range start";
+}
