@@ -49,6 +49,15 @@ TEST_F(NotesScreen, ExecuteWithAndWithoutClearAndRestoreScreen) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->ch(0, 0) == 0xB0, c.desk_after) << c.flags;
   }
+  // Without the Execute property Enter runs nothing.
+  TestNote n;
+  n.flags = 0x40 | 0x80;
+  n.description = "echo ran >> ran.txt";
+  write_file(file("x.jex"), pile_bytes({n}, 2));
+  std::filesystem::remove(file("ran.txt"));
+  pc::HeadlessResult r = run({"x"}, "Enter q");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(file("ran.txt")));
 }
 
 TEST_F(NotesScreen, TwoNotesTypedSavedAndLoadedAgain) {
