@@ -98,7 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fresh(small ? 24 : 25, ems);
   int again = load_pile(at("a.jex").c_str(), false);
   if (again == jex_err_memory) return 0;  // the merge filled the pool: a save of it may not fit again
-  if (again != 0) std::abort();
+  // 13: a File note's description is too long for a file name (loaded all the same).
+  if (again != 0 && again != jex_err_name_long) {
+    std::fprintf(stderr, "reload gave %d\n", again);
+    std::abort();
+  }
   std::snprintf(pile.name, sizeof pile.name, "%s", at("b.jex").c_str());
   if (save_pile() != 0) std::abort();
   if (slurp(at("a.jex").c_str()) != slurp(at("b.jex").c_str())) std::abort();
