@@ -1,6 +1,6 @@
 // Text-file import and export.  Export writes a new file beside the old
 // one and puts it in place only when every byte was written, so a failed
-// write never leaves a user's file cut short.
+// write never leaves a user's file cut short (a symbolic link stays one).
 #include "notes/textfile.h"
 
 #include <cstring>
@@ -15,6 +15,7 @@
 #include "notes/windows.h"
 #include "platform/dos/error.h"
 #include "platform/dos/file.h"
+#include "platform/dos/replace_file.h"
 #include "screen/prompt.h"
 #include "screen/screen.h"
 
@@ -141,37 +142,29 @@ int write_text_file(Note* note, bool interactive) {
   if (!note || line_count(note) == 0) return 0;
   std::string name;
   if (int asked = ask_name(note, "Export:", &name, interactive); asked <= 0) return asked;
-  std::string temp = name + ".$$$";
-  int h = dos::create(temp);
+  std::string temp;
+  int h = dos::create_beside(name, temp);
   if (h < 0) {
     show_error(-1);
     return -1;
   }
   dos::set_buffered(h, true);
   if (interactive) show_prompt("Exporting text to...", inverse_colour(), name.c_str(), "", 0);
-  bool ok = true;
   std::string line;
-  for (int i = 0, n = line_count(note); i < n && ok; ++i) {
+  for (int i = 0, n = line_count(note); i < n; ++i) {
     line.assign(line_text(note, i) ? line_text(note, i) : "", std::size_t(line_length(note, i)));
     line += '\n';
     long w = dos::write(h, line.data(), line.size());
     if (w != long(line.size())) {
       if (w >= 0) dos::set_last_error(dos::err_disk_full);
-      ok = false;
+      int err = dos::last_error();
+      dos::discard_new(h, temp);
+      dos::set_last_error(err);
+      show_error(-1);
+      return -1;
     }
   }
-  int err = dos::last_error();
-  if (dos::close(h) != 0 && ok) {
-    ok = false;
-    err = dos::last_error();
-  }
-  if (ok && dos::replace(temp, name) != 0) {
-    ok = false;
-    err = dos::last_error();
-  }
-  if (!ok) {
-    dos::remove(temp);
-    dos::set_last_error(err);
+  if (dos::install_new(h, temp, name, "") != 0) {
     show_error(-1);
     return -1;
   }

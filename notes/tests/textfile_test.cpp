@@ -121,15 +121,19 @@ TEST_F(ScreenTest, ExportThenImportGivesTheSameLines) {
   EXPECT_EQ(read_file("out.txt"), "first line\n\n  indented\nlast\n") << "LF after every line";
   EXPECT_FALSE(a->flags & note_changed) << "export clears the Changed bit";
   EXPECT_EQ(text(b), lines) << "the file name was offered again with Up";
-  EXPECT_FALSE(std::filesystem::exists("out.txt.$$$"));
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(".")) files += e.is_regular_file();
+  EXPECT_EQ(files, 1) << "no new file is left behind";
 }
 
 TEST_F(ScreenTest, ExportKeepsTheFilesPermissionsAndFailsCleanly) {
   write_file("keep.txt", "old\n");
   ::chmod("keep.txt", 0640);
-  start("F e \"keep.txt\" Enter F e \"no/such/dir.txt\" Enter dump:failed x q d");
+  std::filesystem::create_symlink("keep.txt", "link.txt");
+  start("F e \"keep.txt\" Enter F e \"no/such/dir.txt\" Enter dump:failed x F e \"link.txt\" Enter q d");
   add_note({"new"}, 20, 8, "x");
   browse();
+  EXPECT_TRUE(std::filesystem::is_symlink("link.txt")) << "a link stays a link";
   EXPECT_EQ(read_file("keep.txt"), "new\n");
   struct stat st {};
   ASSERT_EQ(::stat("keep.txt", &st), 0);
