@@ -129,6 +129,7 @@ struct run_state {
   std::int32_t bit_queue[bit_queue_size] = {};
   int bit_queue_head = 0, bit_queue_count = 0;
   std::uint32_t scan_mark = 0;  // counts the scans of the run (0: none yet)
+  bool finishing = false;       // the last consistent point: no more scans follow
 
   // The names of the directories met, by key spelling (case twins).
   std::unordered_map<std::string, key_names> key_names_by_dir;
@@ -370,7 +371,11 @@ void write_held_growth() {
     if (!stop_words_contains(s.stops, key, static_cast<std::size_t>(len)))
       s.positions.add(key, len, word_cache::hash(key, len), pos);
   };
-  int rc = write_word_files(s.w, lay, note, [&] { s.journal.void_records(); });
+  // At the end of the run the word cache and the sets in memory serve no
+  // further scan: the rows are streamed to the file.
+  std::function<void(const char*, std::int32_t)> no_note;
+  int rc = write_word_files(s.w, lay, s.finishing ? no_note : note, [&] { s.journal.void_records(); },
+                            !s.finishing);
   h = run_state::held_growth{};
   if (rc != 0) {
     // The old word files and the journal up to the growth stay for the
@@ -379,7 +384,7 @@ void write_held_growth() {
     std::printf("Add word failed.\n");
     end_run(1);
   }
-  s.cache_complete = true;
+  s.cache_complete = !s.finishing;
 }
 
 int rebuild(rebuild_kind kind) {
@@ -1104,6 +1109,7 @@ void open_word_half() {
   encode_word_header(fresh, b);
   if (open_data_file(wdt, 1 | 2, b, word_header_size, w.wdt)) {
     w.header = fresh;
+    w.created = true;
     index_create(wix.c_str(), w.wix);
   } else {
     read_data_header(w.wdt, b, word_header_size, "word data file");
@@ -1163,6 +1169,7 @@ int finish(int status) {
   }
   if (s.word_open) {
     bool on_disk = false;
+    s.finishing = true;
     try {
       // Headers written and everything on the disk: nothing left to redo.
       make_consistent();

@@ -2,6 +2,7 @@
 
 #include "index/maker/faults.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -52,12 +53,13 @@ int finish_rebuild(word_half& w, int t, index_handle& ti, const std::string& twi
   const std::string wdt = db_file(w.name, ".wdt"), wix = db_file(w.name, ".wix");
   const std::string twd = db_file(w.name, ".twd");
   const std::string wdk = db_file(w.name, ".wdk"), wik = db_file(w.name, ".wik");
-  // 5: close everything; the new files go to the disk before any rename.
-  if (ok && dos::commit(t) != 0) ok = false;
+  // 5: close everything; the new files go to the disk before any rename
+  // (unless the database is this run's own, with nothing older to protect).
+  if (ok && !w.created && dos::commit(t) != 0) ok = false;
   if (dos::close(t) != 0) ok = false;
   index_close(ti);
   if (!ok) return -1;
-  if (commit_path(twi) != 0) return -1;
+  if (!w.created && commit_path(twi) != 0) return -1;
   w.sets.detach();
   bool closed = dos::close(w.wdt) == 0;
   w.wdt = -1;
@@ -199,7 +201,7 @@ int rebuild_word_files(word_half& w, rebuild_kind kind, const std::function<int(
 
 int write_word_files(word_half& w, const word_layout& src,
                      const std::function<void(const char* key, std::int32_t pos)>& on_record,
-                     const std::function<void()>& after_switch) {
+                     const std::function<void()>& after_switch, bool keep_copy) {
   const std::string twd = db_file(w.name, ".twd"), twi = db_file(w.name, ".twi");
   remove_if_there(twd);
   int t = dos::create(twd);
@@ -214,19 +216,32 @@ int write_word_files(word_half& w, const word_layout& src,
   std::uint8_t hb[word_header_size];
   encode_word_header(src.header, hb);
   chunked_bytes copy;
-  copy.resize(word_header_size + src.keys.size() * size);
-  copy.copy_in(0, hb, word_header_size);
-  std::vector<std::uint8_t> rec(size, 0);
   bool ok = true;
-  for (std::size_t i = 0; i < src.keys.size(); ++i) {
-    src.record(i, rec.data());
-    copy.copy_in(word_header_size + i * size, rec.data(), size);
-  }
-  for (std::size_t at = 0; ok && at < copy.size();) {
-    std::size_t got;
-    std::uint8_t* p = copy.piece(at, copy.size() - at, got);
-    if (dos::write(t, p, got) != static_cast<long>(got)) ok = false;
-    at += got;
+  if (keep_copy) {
+    copy.resize(word_header_size + src.keys.size() * size);
+    copy.copy_in(0, hb, word_header_size);
+    std::vector<std::uint8_t> rec(size, 0);
+    for (std::size_t i = 0; i < src.keys.size(); ++i) {
+      src.record(i, rec.data());
+      copy.copy_in(word_header_size + i * size, rec.data(), size);
+    }
+    for (std::size_t at = 0; ok && at < copy.size();) {
+      std::size_t got;
+      std::uint8_t* p = copy.piece(at, copy.size() - at, got);
+      if (dos::write(t, p, got) != static_cast<long>(got)) ok = false;
+      at += got;
+    }
+  } else {
+    // The records go out through one buffer of whole records.
+    const std::size_t per = std::max<std::size_t>(1, (std::size_t{4} << 20) / size);
+    std::vector<std::uint8_t> buf(per * size);
+    ok = dos::write(t, hb, word_header_size) == word_header_size;
+    for (std::size_t i = 0; ok && i < src.keys.size();) {
+      std::size_t n = std::min(per, src.keys.size() - i);
+      for (std::size_t j = 0; j < n; ++j) src.record(i + j, buf.data() + j * size);
+      if (dos::write(t, buf.data(), n * size) != static_cast<long>(n * size)) ok = false;
+      i += n;
+    }
   }
   fault_point();
   for (std::size_t i = 0; ok && i < src.keys.size(); ++i) {
@@ -245,7 +260,7 @@ int write_word_files(word_half& w, const word_layout& src,
     if ((i < src.sorted ? index_append(ne, ti) : index_insert(ne, ti)) != 1) ok = false;
     if (ok && on_record) on_record(ne.key, ne.record_position);
   }
-  return finish_rebuild(w, t, ti, twi, ok, {}, after_switch, true, copy);
+  return finish_rebuild(w, t, ti, twi, ok, {}, after_switch, keep_copy, copy);
 }
 
 int recover_word_files(const std::string& name, std::string* why) {

@@ -49,10 +49,12 @@ struct word_layout {
 
 // Writes and switches in the files of a layout through the frame of a
 // rebuild (same files, same switch, same recovery); the old word files need
-// not be up to date.  0 or -1 as rebuild_word_files.
+// not be up to date.  0 or -1 as rebuild_word_files.  With keep_copy the
+// sets written stay in memory as the word half's sets; without it they are
+// streamed to the file and read back only if needed again.
 int write_word_files(word_half& w, const word_layout& src,
                      const std::function<void(const char* key, std::int32_t pos)>& on_record,
-                     const std::function<void()>& after_switch);
+                     const std::function<void()>& after_switch, bool keep_copy = true);
 
 // Completes or rolls back a rebuild left by an earlier run.  0 (nothing to
 // do, or rolled back), 1 (a switch had begun and is now complete: the word

@@ -19,6 +19,10 @@ struct word_half {
   word_sets sets;
   std::vector<std::uint8_t> set_buffer;  // set_size bytes: the file-set buffer
   bool fast = true;
+  // The word files were made from nothing by this run: a rebuild need not
+  // force them to the disk before its switch, since a run that stops early
+  // leaves files the next run deletes, and no older data rests on them.
+  bool created = false;
 };
 
 // <name><ext>, e.g. db_file(name, ".wdt").
