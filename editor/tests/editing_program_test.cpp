@@ -95,8 +95,11 @@ TEST(EditingTmux, SearchReplaceAllSave) {
   if (!pc::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   Fixture f = make_fixture("tmux");
   const int lines = count_lines(read_file(f.file));
-  pc::TmuxSession t(wex + " " + f.file.string() + "; sleep 30");
-  ASSERT_TRUE(t.wait_text("1 " + f.file.string().substr(0, 50))) << t.capture();
+  // Opened by its bare name from its directory: the status line shortens a
+  // long path, and a build tree may sit anywhere.
+  const std::string name = f.file.filename().string();
+  pc::TmuxSession t("cd '" + f.dir.string() + "' && " + wex + " " + name + "; sleep 30");
+  ASSERT_TRUE(t.wait_text("1 " + name)) << t.capture();
   t.keys("F3");
   ASSERT_TRUE(t.wait_text("PgUp/PgDn Search")) << t.capture();
   t.keys("p");
