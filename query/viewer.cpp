@@ -186,8 +186,6 @@ void draw_view(view_text& v) {
   char row_text[256];
   const view_page& pg = view_current(v);
   int cols = std::min(v.columns, static_cast<int>(sizeof row_text) - 1);
-  // A page of UTF-8 text shows a character per cell; any other a byte.
-  v.utf8 = dos::is_utf8_text(v.text.get(), v.text.get() + v.bytes, true);
   for (int r = 0; r < v.text_rows; ++r) {
     int start = 0, length = 0;
     long l = r + v.top_line - pg.first_line;

@@ -50,7 +50,7 @@ struct view_text {
 
   long top_line = 1;             // file line shown on the first text row
   int left_column = 1;           // first character column shown
-  bool utf8 = false;             // the page is UTF-8 text: a cell per character
+  bool utf8 = false;             // the page is UTF-8 text: a cell per character (set by load_page)
 };
 
 // Allocates the buffers and sets up page 0 (offset 0, line 1) with no page

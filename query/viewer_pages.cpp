@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/dos/file.h"
+#include "platform/dos/utf8.h"
 #include "query/viewer.h"
 
 namespace {
@@ -13,6 +14,19 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 bool word_char(const view_text& v, char c) {
   return v.word_chars != nullptr && v.word_chars[static_cast<unsigned char>(c)];
+}
+
+// A byte the row may break after: no word character, and on a UTF-8 page
+// no part of a character beyond ASCII (those are taken as letters).
+bool break_byte(const view_text& v, char c) {
+  return !word_char(v, c) && !(v.utf8 && static_cast<unsigned char>(c) >= 0x80);
+}
+
+// The bytes of the screen cell at p: a character of a UTF-8 page, else one.
+int cell_bytes(const view_text& v, const char* p, const char* end) {
+  char32_t u;
+  int n = v.utf8 ? dos::utf8_sequence(p, end, &u) : 0;
+  return n > 0 ? n : 1;
 }
 
 // Records a line [start, end) and returns false when the line table is full.
@@ -33,9 +47,13 @@ void wrap_last_line(view_text& v) {
     int i = v.lines - 1;
     int start = v.line_start[i];
     int end = v.line_end[i];
-    if (end - start <= v.columns) return;
-    int s = v.columns;
-    while (s > 20 && word_char(v, v.text[start + s - 1])) --s;
+    // The screen edge, v.columns cells from the start.
+    const char* t = v.text.get();
+    int edge = start;
+    for (int cells = 0; edge < end && cells < v.columns; ++cells) edge += cell_bytes(v, t + edge, t + end);
+    if (edge >= end) return;
+    int s = edge - start;
+    while (s > 20 && !break_byte(v, v.text[start + s - 1])) --s;
     if (s <= 20) return;  // no break point: the row is cut at the edge
     int brk = start + s - 1;
     if (is_blank(v.text[brk])) {
@@ -52,6 +70,8 @@ void wrap_last_line(view_text& v) {
 void split_lines(view_text& v, int n) {
   v.lines = 0;
   char* t = v.text.get();
+  // A page of UTF-8 text shows a character per cell; any other a byte.
+  v.utf8 = dos::is_utf8_text(t, t + n, true);
   int pos = 0;
   while (pos < n && v.lines < view_max_lines) {
     int start = pos;

@@ -46,6 +46,24 @@ TEST(ViewerUtf8, CharactersTakeACellEachAndMarksStayOnTheirWords) {
   EXPECT_EQ(r.dump("latin")->attr(1, 6), active);
 }
 
+// Word wrap counts characters too: eleven words of seven cells (eight
+// bytes) fit on a row of 80, where 80 bytes would hold ten.
+TEST(ViewerUtf8, WordWrapBreaksAtTheScreenEdgeInCharacters) {
+  SKIP_WITHOUT_IXSEEK();
+  std::string line;
+  for (int i = 0; i < 15; ++i) line += "w\xC3\xB6rter ";
+  std::string dir = make_index("utf8wrap", {{"wrap.txt", line + "\n"}});
+  pc::HeadlessOptions opt;
+  opt.cwd = dir;
+  auto r = pc::headless_run(bin("ixseek"), {"idx", "/W1"}, "Enter dump:view Esc x y", opt);
+  ASSERT_NE(r.dump("view"), nullptr) << r.err;
+  std::string row1, row2;
+  for (int i = 0; i < 11; ++i) row1 += std::string(i ? " " : "") + "w\x94rter";
+  for (int i = 0; i < 4; ++i) row2 += std::string(i ? " " : "") + "w\x94rter";
+  EXPECT_EQ(r.dump("view")->line(1), row1) << r.dump("view")->all_text();
+  EXPECT_EQ(r.dump("view")->line(2), row2);
+}
+
 TEST(ViewerUtf8, TheTerminalShowsTheCharacters) {
   SKIP_WITHOUT_IXSEEK();
   SKIP_WITHOUT_TMUX();
