@@ -2,6 +2,7 @@
 #include "notes/popup.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include "config/params.h"
 #include "notes/browse.h"
@@ -62,6 +63,7 @@ void show_notes_screen() {
   status_line();
   menu_state = 0;  // the key poll draws the menu that fits the shift keys
   select_note(pile.current);
+  notes_random_seed(unsigned(std::time(nullptr)));  // new notes' places (the index may make one)
   show_pile_name();
   update_status();
 }
