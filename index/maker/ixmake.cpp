@@ -100,26 +100,40 @@ struct run_state {
   // the last checkpoint until the layout is written (held_write).  The word
   // cache then maps a word to its row.
   // The rows are kept in columns of 64 bytes (512 file numbers), so that
-  // room for more file numbers is a new column, with no copying.
+  // room for more file numbers is a new column, with no copying; a column
+  // is held in pieces of 1024 rows, so that a new row takes no copying
+  // either and the memory held stays close to the rows' bytes.
   struct held_growth {
     static constexpr std::size_t block = 64;
+    static constexpr std::size_t piece_bits = 10, piece_rows = std::size_t{1} << piece_bits;
+    using piece = std::unique_ptr<std::uint8_t[]>;
     bool active = false;
-    std::vector<std::vector<std::uint8_t>> columns;  // column c: bytes c * 64 on of every row
-    std::vector<std::string> words;                  // the word of each row
-    std::uint8_t& at(std::size_t row, std::size_t byte) { return columns[byte / block][row * block + byte % block]; }
+    std::vector<std::vector<piece>> columns;  // column c: bytes c * 64 on of every row
+    std::vector<std::string> words;           // the word of each row
+    std::size_t rows = 0;                     // rows with room in every column
+    static piece new_piece() { return piece(new std::uint8_t[piece_rows * block]()); }
+    std::uint8_t* row_at(std::size_t row, std::size_t column) {
+      return &columns[column][row >> piece_bits][(row & (piece_rows - 1)) * block];
+    }
+    std::uint8_t& at(std::size_t row, std::size_t byte) { return row_at(row, byte / block)[byte % block]; }
     void add_row() {
-      for (auto& c : columns) c.resize(c.size() + block, 0);
+      if (rows % piece_rows == 0)
+        for (auto& c : columns) c.push_back(new_piece());
+      ++rows;
     }
     // Columns for bytes 0 to bytes - 1 of every row.
     void make_room(std::size_t bytes) {
-      while (columns.size() * block < bytes) columns.emplace_back(words.size() * block, 0);
+      while (columns.size() * block < bytes) {
+        columns.emplace_back();
+        for (std::size_t p = 0; p < (rows + piece_rows - 1) / piece_rows; ++p) columns.back().push_back(new_piece());
+      }
     }
     // size bytes of a row (zero beyond the columns).
-    void copy_row(std::size_t row, std::uint8_t* out, std::size_t size) const {
+    void copy_row(std::size_t row, std::uint8_t* out, std::size_t size) {
       for (std::size_t j = 0; j < size; j += block) {
         std::size_t n = size - j < block ? size - j : block;
         if (j / block < columns.size())
-          std::memcpy(out + j, &columns[j / block][row * block], n);
+          std::memcpy(out + j, row_at(row, j / block), n);
         else
           std::memset(out + j, 0, n);
       }
@@ -324,9 +338,12 @@ bool begin_held_growth() {
   if (s.journal.mark_held_growth() != 0) return false;
   h.words = std::move(words);
   h.columns.clear();
+  h.rows = count;
   h.make_room(static_cast<std::size_t>(size));
   for (std::size_t r = 0; r < count; ++r)
-    for (std::size_t j = 0; j < static_cast<std::size_t>(size); ++j) h.at(r, j) = sets[r * static_cast<std::size_t>(size) + j];
+    for (std::size_t j = 0; j < static_cast<std::size_t>(size); j += run_state::held_growth::block)
+      std::memcpy(h.row_at(r, j / run_state::held_growth::block), &sets[r * static_cast<std::size_t>(size) + j],
+                  std::min<std::size_t>(run_state::held_growth::block, static_cast<std::size_t>(size) - j));
   h.active = true;
   s.positions.clear();
   for (std::size_t r = 0; r < count; ++r) {
