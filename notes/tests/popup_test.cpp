@@ -1,10 +1,16 @@
 // pop_up() in-process: the allocator switch around it, the expanded-memory
-// map of the program put back, the saved screen and cursor, the desk kept.
+// map of the program put back, the saved screen and cursor, the desk kept;
+// jexrun's command line without a terminal.
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "notes/browse.h"
 #include "notes/popup.h"
 #include "notes/tests/notes_fixture.h"
+#include "platform/pc/testing/headless_run.h"
 
 namespace {
 
@@ -103,4 +109,28 @@ TEST_F(PopUpTest, TheDeskIsKeptBetweenPopUps) {
   ASSERT_FALSE(h->output().empty());
   EXPECT_NE(h->output().find("first"), std::string::npos) << "the note is on the desk again";
   EXPECT_EQ(ch(0, 0), 'x') << "and the program's screen back afterwards";
+}
+
+TEST(JexrunHeadless, CommandLineAndExitCodes) {
+  // Without a terminal the program simply runs: the command line, the
+  // pile load and the exit codes are the same.
+  std::string dir = std::string(CORVEL_TEST_TMP) + "/notes/JexrunHeadless";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/work.jex", std::ios::binary) << std::string("\0\0\1\0Jex", 7) + std::string(37, '\0');
+  struct Case { std::vector<std::string> args; int status; std::string out; };
+  const Case cases[] = {
+      {{"work"}, 0, "Usage:  jexrun <notefile>[.jex] <program>[.exe|.com] [program parms...]\n"},
+      {{"work", "sh", "-c", "echo \"ran [$0] [$1]\"", "zero", "one two"}, 0, "ran [zero] [one two]\n"},
+      {{"work", "false"}, 1, "Could not run program [false].\n"},
+      {{"nope", "true"}, 1, "File [nope.jex] not found.\n"},
+      {{"work", "no-such-program"}, 1, "Could not run program [no-such-program].\n"},
+  };
+  pc::HeadlessOptions opt;
+  opt.cwd = dir;
+  for (const Case& c : cases) {
+    pc::HeadlessResult r = pc::headless_run(CORVEL_BIN_DIR "/jexrun", c.args, "", opt);
+    EXPECT_EQ(r.status, c.status) << c.args.back() << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args.back();
+  }
 }

@@ -564,7 +564,54 @@ void terminal_bell() {
   ::close(fd);
 }
 
+namespace {
+
+// Headless (a key script, no terminal): the program runs with the host's
+// own handles and is waited for; there is no terminal to pop up on.
+HostResult run_plain(const std::string& path, const std::vector<std::string>& args) {
+  HostResult res;
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int exec_pipe[2];
+  if (pipe2(exec_pipe, O_CLOEXEC) != 0) {
+    res.error = "cannot create a pipe";
+    return res;
+  }
+  pid_t pid = fork();
+  if (pid < 0) {
+    res.error = std::strerror(errno);
+    return res;
+  }
+  if (pid == 0) {
+    execv(path.c_str(), argv.data());
+    int e = errno;
+    ssize_t n = ::write(exec_pipe[1], &e, sizeof e);
+    (void)n;
+    _exit(127);
+  }
+  ::close(exec_pipe[1]);
+  int e = 0;
+  ssize_t n;
+  do n = ::read(exec_pipe[0], &e, sizeof e); while (n < 0 && errno == EINTR);
+  ::close(exec_pipe[0]);
+  int st = 0;
+  while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+  }
+  if (n == sizeof e) {
+    res.error = std::strerror(e);
+    return res;
+  }
+  res.started = true;
+  if (WIFSIGNALED(st)) res.signal = WTERMSIG(st);
+  else if (WIFEXITED(st)) res.exit_status = WEXITSTATUS(st);
+  return res;
+}
+
+}  // namespace
+
 HostResult host_program(const std::string& path, const std::vector<std::string>& args) {
+  if (pc::start() && pc::headless()) return run_plain(path, args);
   Host h;
   return h.run(path, args);
 }

@@ -43,8 +43,9 @@ struct HostResult {
 };
 
 // Runs the program at path (already looked up) with args (args[0] is the
-// name it sees) and waits until it ends.  The front end must be the
-// terminal one (pc::start() is called when it has not been).
+// name it sees) and waits until it ends (pc::start() is called when it has
+// not been).  With the headless front end there is no terminal: the
+// program just runs, with the host's own handles.
 HostResult host_program(const std::string& path, const std::vector<std::string>& args);
 
 // Rings the terminal's bell whether or not the front end shows a screen
