@@ -36,6 +36,7 @@ cfg::Questions ixcfg_questions(IxseekParams& p) {
 }  // namespace
 
 int ixcfg_main(int, char**) {
+  pc::set_ctrl_z_stops(true);  // Ctrl-Z means nothing here: it stops the program
   pc::Session session;
   ParamBlock<IxseekParams>& work = ixseek_block();
   screen_init_ixseek(work.p, nullptr, true);

@@ -113,6 +113,7 @@ cfg::Questions jexcfg_questions(NotesParams& p) {
 }  // namespace
 
 int jexcfg_main(int argc, char** argv) {
+  pc::set_ctrl_z_stops(true);  // Ctrl-Z means nothing here: it stops the program
   pc::Session session;
   ParamBlock<NotesParams>& work = jexcfg_block();
   screen_init_notes(work.p, nullptr, true);

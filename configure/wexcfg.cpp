@@ -107,6 +107,7 @@ int save_or_restore(char option) {
 int wexcfg_main(int argc, char** argv) {
   if (char option = option_of(argc, argv)) return save_or_restore(option);
 
+  pc::set_ctrl_z_stops(true);  // Ctrl-Z means nothing here: it stops the program
   pc::Session session;
   ParamBlock<WexParams>& work = wexcfg_block();
   screen_init_wex(work.p, nullptr, true);
