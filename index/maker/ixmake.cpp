@@ -659,12 +659,17 @@ void remove_file(long n) {
 
 // ---- one file ------------------------------------------------------------------
 
-bool make_record(int handle, file_record& r) {
+// looked: the file's stamp and length as taken just before it was opened,
+// or nullptr to ask the open handle.
+bool make_record(int handle, file_record& r, const dos::file_info* looked = nullptr) {
   dos::stamp st;
-  if (dos::file_stamp(handle, st) != 0) return false;
+  if (looked)
+    st = looked->modified;
+  else if (dos::file_stamp(handle, st) != 0)
+    return false;
   r.file_time = st.time;
   r.file_date = st.date;
-  long len = dos::file_length(handle);
+  long len = looked ? looked->size : dos::file_length(handle);
   r.file_size = static_cast<std::uint32_t>(len < 0 ? 0 : len);
   char buf[description_size];
   long got = g->description_offset >= 0 ? dos::read_at(handle, g->description_offset, buf, sizeof buf) : 0;
@@ -741,11 +746,30 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
     return skipping(path, name_matches_any(own_files, shown) ? "Ixd file." : "at user request.");
   }
   const bool deferred = opened < 0 && info;
-  if (deferred && !dos::readable(path)) {
-    *general = true;
-    return;
+  // The status taken with the open that the file was opened by (deferred).
+  dos::file_info now;
+  const dos::file_info* looked = nullptr;
+  int early = -1;
+  if (deferred) {
+    // A file new to the index is opened anyway: the open is its permission
+    // test.  Any other file only needs the test.
+    const std::string k = file_key_of(path);
+    index_entry probe;
+    if (k.size() <= static_cast<std::size_t>(index_max_key)) std::memcpy(probe.key, k.c_str(), k.size() + 1);
+    if (k.size() <= static_cast<std::size_t>(index_max_key) && index_find(probe, s.fix) != 1) {
+      early = dos::open_ordinary(path, now);
+      if (early < 1) {
+        if (early >= 0) dos::close(early);
+        *general = true;
+        return;
+      }
+      looked = &now;
+    } else if (!dos::readable(path)) {
+      *general = true;
+      return;
+    }
   }
-  int h = opened >= 0 || deferred ? opened : dos::open(path, dos::open_mode::read);
+  int h = opened >= 0 ? opened : deferred ? early : dos::open(path, dos::open_mode::read);
   if (h < 1 && !deferred) {
     if (h >= 0) dos::close(h);
     return skipping(path, open_failure());
@@ -755,9 +779,11 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
   };
   auto open_now = [&]() -> bool {
     if (h >= 0) return true;
-    dos::file_info now;
     h = dos::open_ordinary(path, now);
-    if (h >= 1) return true;
+    if (h >= 1) {
+      looked = &now;
+      return true;
+    }
     if (h >= 0) dos::close(h);
     h = -1;
     *general = true;
@@ -815,7 +841,7 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
     if (s.held.active) make_consistent();
     ensure_journal();
     fault_point();
-    bool made = make_record(h, r);
+    bool made = make_record(h, r, looked);
     start_commit(n, true, pos, r, key);
     if (!s.w.sets.fast() && s.journal.begin_file(static_cast<std::uint32_t>(n), true, pos) != 0) {
       std::printf("Could not write the journal [%s%s].\n", s.name.c_str(), journal_ext);
@@ -833,7 +859,7 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
     std::fflush(stdout);  // shown while a long file is scanned
     s.scanning_record = pos;
     remove_file(n);
-    dos::seek(h, 0, dos::seek_from::start);
+    // (The description is read at its offset: the handle is still at 0.)
     scan_file(h, n);
     s.scanning_record = -1;
     dos::close(h);
@@ -867,7 +893,7 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
   fault_point();
   ensure_journal();
   fault_point();
-  bool made = make_record(h, r);
+  bool made = make_record(h, r, looked);
   start_commit(n, false, static_cast<std::int32_t>(pos), r, key);
   if (!s.w.sets.fast() && s.journal.begin_file(static_cast<std::uint32_t>(n), false, static_cast<std::int32_t>(pos)) != 0) {
     std::printf("Could not write the journal [%s%s].\n", s.name.c_str(), journal_ext);
@@ -896,14 +922,14 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
   std::printf("  Adding: [%-12s] ...", column_name(shown).c_str());
   std::fflush(stdout);
   s.scanning_record = static_cast<std::int32_t>(pos);
-  dos::seek(h, 0, dos::seek_from::start);
   scan_file(h, n);
   s.scanning_record = -1;
   dos::close(h);
 }
 
-// Returns how many files the pattern gave.
-int pattern_files(const std::string& pattern) {
+// Returns how many files the pattern gave.  looked: what look_ordinary
+// found at the pattern, when the caller looked already.
+int pattern_files(const std::string& pattern, const dos::file_info* looked = nullptr) {
   // A name without wildcards that exists as written is that one file; the
   // directory need not be searched for it.
   std::size_t slash = pattern.find_last_of("/\\");
@@ -916,8 +942,9 @@ int pattern_files(const std::string& pattern) {
   // are read).
   if (one_file) {
     dos::file_info info;
+    if (looked) info = *looked;
     bool general = false;
-    if (dos::look_ordinary(pattern, info) == 0) {
+    if (looked || dos::look_ordinary(pattern, info) == 0) {
       process_file(pattern, -1, &info, &general);
       if (!general) return 1;
     }
@@ -995,9 +1022,16 @@ void process_tree(const std::string& dir) {
 }
 
 void process_pattern(const std::string& pattern) {
-  if (pattern.find_first_of("*?") == std::string::npos && dos::is_directory_path(dos::host_separators(pattern)))
-    return process_tree(pattern);
-  if (pattern_files(pattern) == 0 && !g->interrupted) explain_no_files(pattern);
+  dos::file_info info;
+  const dos::file_info* looked = nullptr;
+  if (pattern.find_first_of("*?") == std::string::npos) {
+    // An ordinary file as written is no directory: one look serves both.
+    if (dos::look_ordinary(pattern, info) == 0)
+      looked = &info;
+    else if (dos::is_directory_path(dos::host_separators(pattern)))
+      return process_tree(pattern);
+  }
+  if (pattern_files(pattern, looked) == 0 && !g->interrupted) explain_no_files(pattern);
 }
 
 void process_list(const std::string& arg) {

@@ -506,6 +506,7 @@ TEST_F(ixmake_run_test, unreadable_and_differently_spelt_names) {
   file("a.txt", "alpha");
   file("b.txt", "beta");
   ASSERT_EQ(ixmake("idx a.txt b.txt").status, 0);
+  file("c.txt", "gamma");  // new to the index
   std::string runner;
   if (::geteuid() == 0) {
     if (std::system("setpriv --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no setpriv to drop root";
@@ -515,12 +516,15 @@ TEST_F(ixmake_run_test, unreadable_and_differently_spelt_names) {
     for (const auto& e : fs::directory_iterator(dir)) ASSERT_EQ(::chown(e.path().c_str(), 65534, 65534), 0);
   }
   fs::permissions(dir / "b.txt", fs::perms::none);
-  run_result r = ixmake("idx b.txt A.TXT", runner);
+  fs::permissions(dir / "c.txt", fs::perms::none);
+  run_result r = ixmake("idx b.txt A.TXT c.txt", runner);
   fs::permissions(dir / "b.txt", fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(dir / "c.txt", fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
             "Skipping: [b.txt       ] cannot be read (Permission denied).\n"
             "Skipping: [a.txt       ] has not changed.\n"
+            "Skipping: [c.txt       ] cannot be read (Permission denied).\n"
             "\nIndexing complete.\n0 bytes in 0 files processed in 0 seconds.\n");
 }
 
