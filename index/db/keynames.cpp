@@ -16,12 +16,11 @@ key_names list_key_names(const std::string& dir) {
   key_names out;
   std::string d = dir;
   if (!d.empty() && d.back() != '/' && d.back() != '\\') d += '/';
-  dos::find_data fd;
-  for (int r = dos::find_first(d + "*.*", fd); r == 0; r = dos::find_next(fd)) {
-    std::string up = key_spelling(fd.name);
+  for (const std::string& name : dos::ordinary_names(d)) {
+    std::string up = key_spelling(name);
     key_name& k = out[up];
     // A name spelt as the key spells it wins; otherwise the first one met.
-    if (k.count == 0 || fd.name == up) k.name = fd.name;
+    if (k.count == 0 || name == up) k.name = name;
     ++k.count;
   }
   return out;

@@ -100,6 +100,29 @@ int find_first(const std::string& pattern, find_data& out) {
   return 0;
 }
 
+std::vector<std::string> ordinary_names(const std::string& dir) {
+  std::vector<std::string> out;
+  std::string d = dir;
+  if (!d.empty() && d.back() != '/' && d.back() != '\\') d += '/';
+  // The directory as find_first takes it from "dir/*.*".
+  d = split_path(d + "*.*").dir;
+  if (!d.empty()) d = resolve_path(d);
+  if (!d.empty() && d.back() != '/') d += '/';
+  DIR* h = ::opendir(d.empty() ? "." : d.c_str());
+  if (!h) return out;
+  while (dirent* e = ::readdir(h)) {
+    if (e->d_name[0] == '.' || e->d_name[0] == 0) continue;
+    bool ordinary = e->d_type == DT_REG;
+    if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+      struct stat st;
+      ordinary = ::stat((d + e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+    if (ordinary) out.emplace_back(e->d_name);
+  }
+  ::closedir(h);
+  return out;
+}
+
 int find_next(find_data& data) {
   if (!data.state || !data.state->dir) {
     set_last_error(err_no_more_files);

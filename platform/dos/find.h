@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace dos {
 
@@ -28,6 +29,12 @@ int find_first(const std::string& pattern, find_data& out);
 
 // The next file of the search; -1 with last_error 18 when there are no more.
 int find_next(find_data& data);
+
+// The names of the ordinary, visible files of a directory, in directory
+// order: the names find_first and find_next give for "dir/*.*", without
+// their sizes and stamps (the directory's own record of each entry's type
+// spares a look at every file).  Empty when the directory cannot be read.
+std::vector<std::string> ordinary_names(const std::string& dir);
 
 // Matches a name against a pattern of "*" and "?" without regard to case.
 bool wildcard_match(const std::string& pattern, const std::string& name);

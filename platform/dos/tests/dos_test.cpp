@@ -302,6 +302,25 @@ TEST_F(Dos, FindFirstNextOrdinaryFilesOnly) {
   EXPECT_EQ(fd.name, "x.c");
 }
 
+// The names alone give what a "*.*" search gives: ordinary files only, a
+// link to one counted, hidden names and directories left out.
+TEST_F(Dos, OrdinaryNamesAreThoseOfASearch) {
+  write_file(p("One.TXT"), "1");
+  write_file(p(".hidden"), "h");
+  fs::create_directories(dir / "sub");
+  ::symlink((dir / "missing").c_str(), p("dangling").c_str());
+  ::symlink((dir / "One.TXT").c_str(), p("link.txt").c_str());
+  ASSERT_EQ(::mkfifo(p("pipe").c_str(), 0600), 0);
+  std::set<std::string> search;
+  dos::find_data fd;
+  for (int r = dos::find_first(p("*.*"), fd); r == 0; r = dos::find_next(fd)) search.insert(fd.name);
+  const std::vector<std::string> names = dos::ordinary_names(dir.string());
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), search);
+  EXPECT_EQ(search, (std::set<std::string>{"One.TXT", "link.txt"}));
+  EXPECT_EQ(dos::ordinary_names(dir.string() + "/SUB"), std::vector<std::string>{});
+  EXPECT_EQ(dos::ordinary_names(dir.string() + "/nodir"), std::vector<std::string>{});
+}
+
 TEST_F(Dos, StampsFromModificationTime) {
   std::tm tm{};
   tm.tm_year = 1994 - 1900;
