@@ -28,17 +28,22 @@ std::string g_dir;
 std::string at(const char* name) { return g_dir + "/" + name; }
 
 void setup_once() {
-  if (g_fe) return;
+  if (!g_dir.empty()) return;
   static char dir[] = "/tmp/pile_fuzz.XXXXXX";
   if (!mkdtemp(dir)) std::abort();
   g_dir = dir;
-  std::vector<pc::ScriptEvent> none;
-  g_fe = std::make_unique<pc::Headless>(std::move(none));
-  g_fe->set_exit_at_end(false);
-  pc::set_frontend(g_fe.get());
 }
 
+// A machine whose keys answer the error boxes a save may show (a File
+// note's name too long for a file name).
 void fresh(int rows, bool ems) {
+  std::vector<pc::ScriptEvent> keys;
+  std::string err;
+  if (!pc::parse_key_script("Esc Esc Esc Esc Esc Esc Esc Esc", &keys, &err)) std::abort();
+  pc::set_frontend(nullptr);
+  g_fe = std::make_unique<pc::Headless>(std::move(keys));
+  g_fe->set_exit_at_end(false);
+  pc::set_frontend(g_fe.get());
   pc::set_ems_present(ems);
   pc::reset(pc::Adapter::vga, rows);
   pool_reset();
