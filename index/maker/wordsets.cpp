@@ -64,11 +64,13 @@ void word_sets::attach(int handle, std::uint16_t set_size, bool fast) {
   // A word data file too large to keep in memory is worked on directly.
   fast_ = fast && dos::file_length(handle) <= max_held;
   loaded_ = false;
+  pending_.clear();
   image_.clear();
   dirty_.clear();
 }
 
 void word_sets::detach() {
+  pending_.clear();
   loaded_ = false;
   image_.clear();
   dirty_.clear();
@@ -116,6 +118,7 @@ long word_sets::read_raw(long pos, std::uint8_t* out, std::size_t count) {
     return dos::read_at(handle_, pos, out, count);
   }
   if (load() != 0 || pos < 0) return -1;
+  clear_pending();
   long size = static_cast<long>(image_.size());
   if (pos >= size) return 0;
   std::size_t n = static_cast<std::size_t>(size - pos) < count ? static_cast<std::size_t>(size - pos) : count;
@@ -137,6 +140,7 @@ long word_sets::write_set(long pos, const std::uint8_t* in) {
     return dos::write(handle_, in, set_size_);
   }
   if (load() != 0 || pos < word_header_size) return -1;
+  clear_pending();
   std::size_t end = static_cast<std::size_t>(pos) + set_size_;
   if (end > image_.size()) image_.resize(end);
   image_.copy_in(static_cast<std::size_t>(pos), in, set_size_);
@@ -149,6 +153,17 @@ int word_sets::add_bit(long pos, long n) {
   if (pos < word_header_size || static_cast<std::size_t>(pos) + set_size_ > image_.size()) return -1;
   std::uint8_t& byte = image_[static_cast<std::size_t>(pos + n / 8)];
   std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (n % 8));
+  for (pending_clear& p : pending_) {
+    std::size_t set = static_cast<std::size_t>(pos - word_header_size) / set_size_;
+    if (p.n != n || set >= p.set_again.size() || p.set_again[set]) continue;
+    // The first setting since the file's bits were to be cleared: newly set
+    // whatever the old bit says.
+    p.set_again[set] = 1;
+    byte |= mask;
+    std::size_t at = static_cast<std::size_t>(pos + n / 8);
+    mark_range(at, at + 1);
+    return 1;
+  }
   if (byte & mask) return 0;
   byte |= mask;
   std::size_t at = static_cast<std::size_t>(pos + n / 8);
@@ -167,6 +182,17 @@ long word_sets::append_empty() {
 }
 
 int word_sets::remove_bit(long n) {
+  if (fast_) {
+    if (load() != 0) return -1;
+    for (const pending_clear& p : pending_)
+      if (p.n == n) clear_pending();  // the same file twice in a run
+    std::size_t size = image_.size();
+    std::size_t sets = size > static_cast<std::size_t>(word_header_size)
+                           ? (size - word_header_size + set_size_ - 1) / set_size_
+                           : 0;
+    pending_.push_back(pending_clear{n, std::vector<std::uint8_t>(sets, 0)});
+    return 0;
+  }
   std::uint8_t mask = static_cast<std::uint8_t>(~(0x80 >> (n % 8)));
   long byte = n / 8;
   if (!fast_) {
@@ -182,25 +208,37 @@ int word_sets::remove_bit(long n) {
     }
     return 0;
   }
-  if (load() != 0) return -1;
-  std::size_t size = image_.size();
-  for (std::size_t p = word_header_size; p < size; p += set_size_) {
-    std::size_t at = p + static_cast<std::size_t>(byte);
-    // A set cut short by the end of the file: the byte written back lands
-    // at the end, as a one-byte write there would.
-    if (at >= size) {
-      image_.resize(at + 1);
-      size = image_.size();
-    }
-    std::uint8_t before = image_[at];
-    image_[at] = static_cast<std::uint8_t>(before & mask);
-    if (image_[at] != before || at >= static_cast<std::size_t>(disk_length_)) mark_range(at, at + 1);
-  }
   return 0;
+}
+
+// One pass over the sets for every file waiting: each set's bit of each
+// file cleared unless it was set again since.
+void word_sets::clear_pending() {
+  if (pending_.empty()) return;
+  std::vector<pending_clear> files;
+  files.swap(pending_);
+  std::size_t size = image_.size();
+  std::size_t set = 0;
+  for (std::size_t p = word_header_size; p < size; p += set_size_, ++set) {
+    for (const pending_clear& f : files) {
+      if (set >= f.set_again.size() || f.set_again[set]) continue;
+      std::size_t at = p + static_cast<std::size_t>(f.n / 8);
+      // A set cut short by the end of the file: the byte written back lands
+      // at the end, as a one-byte write there would.
+      if (at >= size) {
+        image_.resize(at + 1);
+        size = image_.size();
+      }
+      std::uint8_t before = image_[at];
+      image_[at] = static_cast<std::uint8_t>(before & ~(0x80 >> (f.n % 8)));
+      if (image_[at] != before || at >= static_cast<std::size_t>(disk_length_)) mark_range(at, at + 1);
+    }
+  }
 }
 
 int word_sets::flush() {
   if (!fast_ || !loaded_) return 0;
+  clear_pending();
   std::size_t size = image_.size();
   std::size_t sets = dirty_.size();
   std::size_t k = 0;
@@ -235,6 +273,7 @@ int word_sets::flush() {
 
 void word_sets::adopt(chunked_bytes&& bytes) {
   if (!fast_) return;
+  pending_.clear();
   image_ = std::move(bytes);
   disk_length_ = static_cast<long>(image_.size());
   long len = disk_length_;

@@ -77,7 +77,11 @@ class word_sets {
   // Appends an empty set (fast mode); returns its position.
   long append_empty();
 
-  // Clears bit n in every set.  0, or -1 on a read or write failure.
+  // Clears bit n in every set.  0, or -1 on a read or write failure.  In
+  // the fast mode the clearing waits until the sets are next read or
+  // written out, so that the files changed in a run cost one pass over the
+  // sets together instead of one pass each; a bit set again in between
+  // stays set, and add_bit reports it as newly set, as after the clearing.
   int remove_bit(long n);
 
   // Writes every changed set to the file.  0, or -1 on a write failure.
@@ -90,6 +94,15 @@ class word_sets {
  private:
   int load();
   void mark_range(std::size_t from, std::size_t to);
+  void clear_pending();
+
+  // A file whose bits wait to be cleared: per set that existed then,
+  // whether the bit was set again since.
+  struct pending_clear {
+    long n;
+    std::vector<std::uint8_t> set_again;
+  };
+  std::vector<pending_clear> pending_;
 
   int handle_ = -1;
   std::uint16_t set_size_ = 8;
