@@ -45,6 +45,10 @@ void execute_note() {
   if (n->flags & note_clear_screen) dos::run_cls();
   pc::suspend();
   dos::run_command(command);
+  // On a PC the command's output stands on the screen until the notes draw
+  // over it; here the notes' screen would be shown again at once, so
+  // without Restore Screen the output stays in view until a key.
+  if (!(n->flags & note_restore_screen)) pc::hold_until_key();
   pc::resume();
   pile.quiet = false;
   if (n->flags & note_restore_screen) {

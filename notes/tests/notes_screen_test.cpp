@@ -29,11 +29,13 @@ class NotesScreen : public ::testing::Test {
 }  // namespace
 
 TEST_F(NotesScreen, ExecuteWithAndWithoutClearAndRestoreScreen) {
-  struct Case { int flags; bool desk_after; };
+  // Without Restore Screen the output stays until a key, which is dropped:
+  // the first "q" only brings the notes back.
+  struct Case { int flags; bool desk_after; const char* keys; };
   const Case cases[] = {
-      {0x02, true},                 // Execute: the notes stay on the screen
-      {0x02 | 0x40, false},         // Clear Screen: cleared, not redrawn
-      {0x02 | 0x40 | 0x80, true},   // Clear and Restore Screen: drawn again
+      {0x02, true, "Enter q dump:after q"},                // Execute: the notes stay on the screen
+      {0x02 | 0x40, false, "Enter q dump:after q"},        // Clear Screen: cleared, not redrawn
+      {0x02 | 0x40 | 0x80, true, "Enter dump:after q"},    // Clear and Restore Screen: drawn again
   };
   for (const Case& c : cases) {
     TestNote n;
@@ -42,7 +44,7 @@ TEST_F(NotesScreen, ExecuteWithAndWithoutClearAndRestoreScreen) {
     n.lines = {"runs a command"};
     write_file(file("x.jex"), pile_bytes({n}, 2));
     std::filesystem::remove(file("ran.txt"));
-    pc::HeadlessResult r = run({"x"}, "Enter dump:after q");
+    pc::HeadlessResult r = run({"x"}, c.keys);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(file("ran.txt")), "ran\n") << "run up to the \";\"";
     const pc::ScreenDump* d = r.dump("after");

@@ -231,6 +231,11 @@ TEST_F(JexTmux, CommandRunFromTheNotesLeavesTheProgramScreenAlone) {
   t.keys("Enter");
   ASSERT_TRUE(t.wait_for([&](const std::string&) { return file_size(t.dir() + "/ran.txt") > 0; }))
       << t.capture();
+  // Without Restore Screen the command's output stays in view until a key,
+  // which only brings the notes back.
+  ASSERT_TRUE(t.wait_text("onscreen")) << t.capture();
+  t.keys("q");
+  ASSERT_TRUE(t.wait_text(browse_menu)) << t.capture();
   t.keys("q");
   ASSERT_TRUE(t.wait_text("Changes to notes have not been saved!")) << t.capture();
   t.keys("J");

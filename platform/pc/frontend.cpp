@@ -203,5 +203,8 @@ bool keep_alternate_screen() { return g_keep_alternate; }
 void resume() {
   if (g_fe) g_fe->resume();
 }
+void hold_until_key() {
+  if (g_fe) g_fe->hold_until_key();
+}
 
 }  // namespace pc

@@ -56,6 +56,10 @@ void resume();
 // there, and the program's screen behind it stays as it was.
 void set_keep_alternate_screen(bool on);
 bool keep_alternate_screen();
+// Between suspend() and resume(): waits for one key and drops it, so that
+// what a command printed stays in view until the user has read it (the
+// emulated screen is not drawn meanwhile).  Headless: the script's next key.
+void hold_until_key();
 
 // Terminal input handed over as bytes (for a program hosted on a pty): while
 // a sink is set, input goes to it instead of becoming PC keys.  The headless
@@ -98,6 +102,7 @@ struct FrontEnd {
   // Gives the terminal back while another program runs, and takes it again.
   virtual void suspend() {}
   virtual void resume() {}
+  virtual void hold_until_key() {}
   // An input sink was set or cleared (the terminal stops or resumes its
   // keyboard protocol so that the hosted program gets plain bytes).
   virtual void sink_changed() {}

@@ -350,6 +350,15 @@ void Headless::input_wait() {
   std::exit(headless_script_end_status);
 }
 
+// The next key (one typed ahead, else the script's) is taken and dropped.
+void Headless::hold_until_key() {
+  drain();
+  while (keys_waiting() == 0) input_wait();
+  Regs r;
+  r.ax = 0x0000;
+  int16(r);
+}
+
 void Headless::idle_poll() {
   ++clock_;
   polled_ = true;

@@ -49,6 +49,7 @@ class Headless : public FrontEnd {
   void idle_poll() override;
   void present() override {}
   void dos_idle() override {}
+  void hold_until_key() override;
   void beep(unsigned hz) override;
   void refresh_flags() override;
   void key_taken(unsigned mods) override;

@@ -224,6 +224,29 @@ class Terminal : public FrontEnd {
     activate();
   }
 
+  // The terminal was given back (suspend()) and a command has printed on
+  // it: one key is read and dropped, with nothing drawn, so the command's
+  // output stays in view until then.  The rest of an escape sequence (a
+  // function or cursor key) arrives at once and goes with it.
+  void hold_until_key() override {
+    if (fd_ < 0 || active_) return;
+    char buf[256];
+    while (true) {
+      raw_mode();  // again after a stop and continue, where the shell had the terminal
+      struct pollfd p = {fd_, POLLIN, 0};
+      int n = ::poll(&p, 1, -1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      ssize_t got = ::read(fd_, buf, sizeof buf);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      while (::poll(&p, 1, 30) > 0 && ::read(fd_, buf, sizeof buf) > 0) {
+      }
+      break;
+    }
+    restore_terminal_modes();
+  }
+
   // A SIGWINCH since the last look: the new size is what the BIOS reports
   // from now on (to programs that read the rows) and the next frame is drawn
   // whole.
