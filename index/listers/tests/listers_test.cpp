@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -22,7 +23,8 @@ struct run_result {
 };
 
 run_result run(const std::string& args) {
-  const std::string err = std::string(CORVEL_TEST_TMP) + "/listers.err";
+  // One file per test process: ctest runs the tests side by side.
+  const std::string err = std::string(CORVEL_TEST_TMP) + "/listers-" + std::to_string(::getpid()) + ".err";
   std::string cmd = std::string(CORVEL_BIN_DIR) + "/" + args + " 2>" + err;
   run_result r;
   FILE* p = ::popen(cmd.c_str(), "r");
