@@ -184,8 +184,11 @@ TEST(Terminal, ResizeUpdatesTheBiosRows) {
   // The row read itself notices the resize, before any redraw has.
   t.keys("r");
   EXPECT_TRUE(t.wait_text("BIOS rows=40")) << t.capture();
-  // A terminal smaller than the screen shows its top left part and stays usable.
-  t.resize(60, 20);
+  // A terminal smaller than the screen shows its top left part and stays
+  // usable.  80 x 24 is the smallest that is not covered by the "too small"
+  // notice, which drops keys.
+  t.resize(80, 24);
+  ASSERT_TRUE(t.wait_for([&](const std::string&) { return t.display("#{pane_height}") == "24"; }));
   t.keys("Home");
   EXPECT_TRUE(t.wait_text("KEY word=4700")) << t.capture();
   t.keys("q");
