@@ -128,18 +128,29 @@ TEST_F(PopupTmux, BusyProgramPopsUpOnceItsOutputIsPassedOn) {
   // Many coloured lines; the hot key comes while they are printed.  The
   // notes are drawn whole, and afterwards the screen is what the program
   // gives without a pop-up.
-  std::string prog = "awk 'BEGIN { for (i = 0; i < 40000; i++) printf \"\\033[3%dmline %d\\033[0m\\n\", i % 8, i; print \"done\" }'";
-  pc::TmuxSession ref(hosted(prog));
+  // The program ends only once the test has released it, so that on a
+  // loaded machine it is still running when the hot key arrives.
+  const std::string prog =
+      "awk 'BEGIN { for (i = 0; i < 40000; i++) printf \"\\033[3%dmline %d\\033[0m\\n\", i % 8, i }'\n"
+      "until [ -e released ]; do sleep 0.02; done\n"
+      "echo done\n";
+  pc::TmuxSession ref(after_go + hosted("sh busy.sh"));
+  write_file(ref.dir() + "/busy.sh", prog);
+  write_file(ref.dir() + "/released", "");
+  go(ref);
   ASSERT_TRUE(ref.wait_text("status=0")) << ref.capture();
   std::string want = ref.capture(true);
 
-  pc::TmuxSession t(hosted(prog));
+  pc::TmuxSession t(after_go + hosted("sh busy.sh"));
+  write_file(t.dir() + "/busy.sh", prog);
+  go(t);
   ASSERT_TRUE(t.wait_text("line ")) << t.capture();
   t.keys(hot_key);
   ASSERT_TRUE(popped(t)) << t.capture();
   std::string notes = t.capture();
   EXPECT_EQ(notes.find("line"), std::string::npos) << "no program output over the notes\n" << notes;
   t.keys("q");
+  write_file(t.dir() + "/released", "");
   ASSERT_TRUE(t.wait_text("status=0")) << t.capture();
   EXPECT_EQ(t.capture(true), want);
 }
