@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,6 +8,7 @@
 #include "platform/dos/file.h"
 #include "platform/dos/options.h"
 #include "platform/dos/path.h"
+#include "platform/dos/utf8.h"
 
 namespace {
 
@@ -23,19 +25,40 @@ void usage() {
       stdout);
 }
 
+// The first n characters of a text.  UTF-8 text is counted in characters,
+// so that a name or description beyond ASCII is never cut inside a
+// character (one cut off at the end of the field is dropped); other text
+// counts a character per byte.
+std::string first_chars(const std::string& text, std::size_t n) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  if (!dos::is_utf8_text(p, end, true)) return text.substr(0, n);
+  const char* start = p;
+  char32_t u;
+  for (int len; n > 0 && (len = dos::utf8_sequence(p, end, &u)) > 0; --n) p += len;
+  return std::string(start, p);
+}
+
+// A text padded with blanks to n columns, counted as the terminal shows it.
+std::string padded(std::string text, std::size_t n) {
+  std::size_t columns = dos::text_columns(text);
+  if (columns < n) text.append(n - columns, ' ');
+  return text;
+}
+
 // The first n characters of a description as printable text.  A NUL ends
 // the text, as the field is printed as a string, and the rest of the
 // column is blank; other control bytes from the file show as spaces, so a
 // description can never move the cursor or reprogram the terminal.
 std::string printable(const char* text, std::size_t n) {
-  std::string out(text, n);
+  std::string out(text, description_size);
   bool ended = false;
   for (char& c : out) {
     unsigned char u = static_cast<unsigned char>(c);
     ended = ended || u == 0;
     if (ended || u < 0x20 || u == 0x7F) c = ' ';
   }
-  return out;
+  return padded(first_chars(out, n), n);
 }
 
 }  // namespace
@@ -47,12 +70,13 @@ int docs_style(long number) {
 
 std::string docs_line(const std::string& file_key, const file_record& r, int style) {
   dos::path_parts p = dos::split_path(file_key_path(file_key));
-  std::string name = p.name.substr(0, 8);
-  std::string ext = p.ext.substr(0, 4);  // "." and up to 3 characters
-  char buf[256];
+  std::string name = first_chars(p.name, 8);
+  std::string ext = p.ext.empty() ? "" : first_chars(p.ext.substr(1), 3);  // up to 3 after the "."
+  char buf[512];
   if (style == 1) {
     std::string desc = printable(r.description, 65);
-    std::snprintf(buf, sizeof buf, "%-12s   %-65s", (name + ext).c_str(), desc.c_str());
+    std::string shown = padded(p.ext.empty() ? name : name + "." + ext, 12);
+    std::snprintf(buf, sizeof buf, "%s   %s", shown.c_str(), desc.c_str());
   } else if (style == 2) {
     return printable(r.description, description_size);
   } else {
@@ -67,9 +91,9 @@ std::string docs_line(const std::string& file_key, const file_record& r, int sty
       hour -= 12;
       half = 'p';
     }
-    std::snprintf(buf, sizeof buf, "%-8s %-3s%8ld  %02u-%02u-%02u  %2u:%02u%c  %-40s", name.c_str(),
-                  ext.empty() ? "" : ext.c_str() + 1, static_cast<long>(r.file_size), month, day, year, hour,
-                  minute, half, desc.c_str());
+    std::snprintf(buf, sizeof buf, "%s %s%8ld  %02u-%02u-%02u  %2u:%02u%c  %s", padded(name, 8).c_str(),
+                  padded(ext, 3).c_str(),
+                  static_cast<long>(r.file_size), month, day, year, hour, minute, half, desc.c_str());
   }
   return buf;
 }

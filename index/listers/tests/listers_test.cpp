@@ -315,6 +315,25 @@ TEST_F(Listers, IndexNameCutAtLastComponent) {
   EXPECT_EQ(r.out, "one two \n\nThere were [2] words indexed in [" + b + "].\n");
 }
 
+// UTF-8 names and descriptions are cut and padded by characters: the
+// columns stay where they are and no character is cut in two.
+TEST(DocsLine, Utf8CountsCharacters) {
+  std::string desc = "x";
+  for (int i = 0; i < 39; ++i) desc += "\xC3\xA4";  // x and 39 a-umlauts: 79 bytes
+  fixture_file f{"GR\xC3\xBC\xC3\x9F" "EUNDMEHR.\xC3\x84X;", 1, 1992, 2, 3, 4, 5, 0, desc};
+  std::string name = "GR\xC3\xBC\xC3\x9F" "EUND";  // the first 8 characters
+  std::string ext = "\xC3\x84X";
+  struct {
+    int style;
+    std::string line;
+  } cases[] = {
+      {0, name + " " + ext + "        1  02-03-92   4:05a  " + desc},
+      {1, name + "." + ext + "    " + desc + std::string(25, ' ')},
+      {2, desc + std::string(40, ' ')},
+  };
+  for (const auto& c : cases) EXPECT_EQ(docs_line(f.key, record_of(f), c.style), c.line) << c.style;
+}
+
 TEST(DocsLine, HourAndYearRules) {
   struct {
     int hour, minute, year;
