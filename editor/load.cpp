@@ -1,5 +1,7 @@
 // Reading a file, or piped standard input, into a workspace.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -110,17 +112,41 @@ void take_byte(Loader& s, unsigned char c) {
   s.line[s.len++] = char(c);
 }
 
-// A read's bytes, p[0..n), with a NUL at p[n].  Runs of bytes that are
-// simply stored (all but NUL, TAB, CR and LF) are copied whole; every other
-// byte goes through take_byte.
+bool special(unsigned char c) { return c == '\r' || c == '\n' || c == '\t' || c == 0; }
+
+// The first of p[i..end) that is NUL, TAB, CR or LF, else end.  Eight bytes
+// are looked at a time: a word with no byte below 0x20 holds none of them.
+// The test finds the lowest byte below 0x20 exactly (higher ones may be
+// false hits), and the rare other control bytes are stepped over.
+std::size_t plain_run_end(const unsigned char* p, std::size_t i, std::size_t end) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (i + 8 <= end) {
+      std::uint64_t v;
+      std::memcpy(&v, p + i, 8);
+      std::uint64_t low = (v - ones * 0x20) & ~v & highs;
+      if (low == 0) {
+        i += 8;
+        continue;
+      }
+      i += std::size_t(std::countr_zero(low) / 8);
+      if (special(p[i])) return i;
+      ++i;
+    }
+  }
+  while (i < end && !special(p[i])) ++i;
+  return i;
+}
+
+// A read's bytes, p[0..n).  Runs of bytes that are simply stored (all but
+// NUL, TAB, CR and LF) are copied whole; every other byte goes through
+// take_byte.
 void take_bytes(Loader& s, const unsigned char* p, std::size_t n) {
   std::size_t i = 0;
   while (i < n) {
     if (!s.stopped && (s.first_checked || !s.first_end) && s.len < max_column) {
-      // p[n] is a NUL, so the scan stops at the end of the read.
       std::size_t room = std::size_t(max_column - s.len);
-      std::size_t j = i + std::strcspn(reinterpret_cast<const char*>(p + i), "\r\n\t");
-      j = std::min(j, std::min(n, i + room));
+      std::size_t j = plain_run_end(p, i, std::min(n, i + room));
       if (j > i) {
         std::memcpy(s.line + s.len, p + i, j - i);
         s.len += int(j - i);
@@ -167,7 +193,7 @@ int load_file(Workspace* w, const char* name_in) {
       return -1;
     }
   }
-  std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[read_size + 1]);
+  std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[read_size]);
   std::unique_ptr<char[]> line(new (std::nothrow) char[line_room]);
   if (!buffer || !line) {
     if (!piped) dos::close(h);
@@ -209,7 +235,6 @@ int load_file(Workspace* w, const char* name_in) {
       break;
     }
     if (n == 0) break;
-    buffer[std::size_t(n)] = 0;
     take_bytes(s, buffer.get(), std::size_t(n));
     // Known to be cut: the rest of a large file is not read for nothing.
     if (s.not_all) break;

@@ -41,6 +41,38 @@ TEST_F(EditorTest, LoadRules) {
   }
 }
 
+// Plain runs are scanned several bytes at a time: each byte that is not
+// simply stored is found at every offset in the run, and the bytes that
+// are (other control bytes, bytes from 0x80) never end it.
+TEST_F(EditorTest, EveryByteIsSeenWhereverItStandsInARun) {
+  struct Kind {
+    char byte;
+    const char* stands_as;   // what the byte leaves in the line; null: it ends it
+  };
+  const Kind kinds[] = {{'\n', nullptr}, {'\r', nullptr}, {'\t', "\t"}, {'\0', " "},
+                        {'\x01', "\x01"}, {'\x1F', "\x1F"}, {'\x1A', "\x1A"},
+                        {'\x80', "\x80"}, {'\xA0', "\xA0"}, {'\xFF', "\xFF"}, {' ', " "}};
+  for (const Kind& k : kinds) {
+    for (int at = 0; at < 19; ++at) {
+      start("x");   // the NUL message takes a key
+      std::string before(std::size_t(at), 'a');
+      std::string bytes = before + k.byte + "bcdefghijklmnopqrstuvwxyz\n";
+      write_file("f", bytes);
+      ASSERT_EQ(load_file(cur_ws, path("f").c_str()), 0);
+      Lines want;
+      if (!k.stands_as) {
+        want = {before, "bcdefghijklmnopqrstuvwxyz"};
+      } else if (k.byte == '\t') {
+        std::size_t stop = (before.size() / 8 + 1) * 8;
+        want = {before + std::string(stop - before.size(), ' ') + "bcdefghijklmnopqrstuvwxyz"};
+      } else {
+        want = {before + k.stands_as + "bcdefghijklmnopqrstuvwxyz"};
+      }
+      EXPECT_EQ(lines(cur_ws), want) << "byte " << int(static_cast<unsigned char>(k.byte)) << " at " << at;
+    }
+  }
+}
+
 TEST_F(EditorTest, PairSplitBetweenTwoReadsIsOneLineEnd) {
   start("x");   // the long-line message takes a key
   std::string bytes(4095, 'x');
