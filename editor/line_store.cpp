@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "editor/display.h"
@@ -51,6 +52,56 @@ void* allocate(void* old, std::size_t bytes) {
   return p;
 }
 
+// Lines read in by the loader are cut one after another from a few large
+// pools instead of taking a heap block each: a 15998-line file then costs
+// a handful of allocations and touches fewer pages.  A pooled line that has
+// to grow moves to a block of its own; a pool is freed when the last of its
+// lines is gone.
+struct Pool {
+  char* start;
+  std::size_t used;
+  int live;
+};
+constexpr std::size_t pool_size = 256 * 1024;
+std::vector<Pool> g_pools;
+
+Pool* pool_of(const char* block) {
+  for (Pool& p : g_pools)
+    if (block >= p.start && block < p.start + pool_size) return &p;
+  return nullptr;
+}
+
+// bytes from the newest pool (a new one when it is full), or null.
+char* pool_take(std::size_t bytes) {
+  if (g_pools.empty() || pool_size - g_pools.back().used < bytes) {
+    char* start = static_cast<char*>(std::malloc(pool_size));
+    if (!start) return nullptr;
+    try {
+      g_pools.push_back(Pool{start, 0, 0});
+    } catch (const std::bad_alloc&) {
+      std::free(start);
+      return nullptr;
+    }
+  }
+  Pool& p = g_pools.back();
+  char* block = p.start + p.used;
+  p.used += bytes;
+  ++p.live;
+  return block;
+}
+
+void pool_release(Pool* p) {
+  if (--p->live > 0) return;
+  std::free(p->start);
+  g_pools.erase(g_pools.begin() + (p - g_pools.data()));
+}
+
+// Frees a line's or the table's block, pooled or not.
+void release(char* block) {
+  if (Pool* p = pool_of(block)) pool_release(p);
+  else std::free(block);
+}
+
 // Gives the array n elements (new ones uninitialised).  0, or -1 with the
 // array unchanged.
 template <class T>
@@ -59,7 +110,7 @@ int resize(T*& p, int n) {
   if (n == old) return 0;
   if (n > max_table || n < 0) return -1;
   if (n == 0) {
-    std::free(reinterpret_cast<char*>(p) - header_size<T>());
+    release(reinterpret_cast<char*>(p) - header_size<T>());
     p = nullptr;
     return 0;
   }
@@ -69,7 +120,15 @@ int resize(T*& p, int n) {
     char* block = p ? reinterpret_cast<char*>(p) - header_size<T>() : nullptr;
     std::size_t bytes = sizeof(T) * std::size_t(c) * std::size_t(want) + header_size<T>();
     char* fresh;
-    if (block && want < chunks_for(old, c)) {
+    Pool* pool = block ? pool_of(block) : nullptr;
+    if (pool && want < chunks_for(old, c)) {
+      fresh = block;   // a pooled line shrinks in place
+    } else if (pool) {
+      fresh = static_cast<char*>(allocate(nullptr, bytes));
+      if (!fresh) return -1;
+      std::memcpy(fresh, block, sizeof(T) * std::size_t(old) + header_size<T>());
+      pool_release(pool);
+    } else if (block && want < chunks_for(old, c)) {
       // Shrinking: a refused shrink keeps the larger block.
       fresh = static_cast<char*>(std::realloc(block, bytes));
       if (!fresh) fresh = block;
@@ -79,6 +138,20 @@ int resize(T*& p, int n) {
     }
     p = reinterpret_cast<T*>(fresh + header_size<T>());
   }
+  count_of(p) = std::uint16_t(n);
+  return 0;
+}
+
+// A new line of n elements (its NUL included) cut from a pool, with the
+// room the chunk rule gives it; counts as one allocation for the test seam.
+int take_pooled(char*& p, int n) {
+  if (g_alloc_limit == 0) return -1;
+  std::size_t bytes = std::size_t(chunks_for(n, chunk<char>()) * chunk<char>()) + header_size<char>();
+  bytes = (bytes + 1) & ~std::size_t(1);   // the count stays 2-byte aligned
+  char* block = pool_take(bytes);
+  if (!block) return -1;
+  if (g_alloc_limit > 0) --g_alloc_limit;
+  p = block + header_size<char>();
   count_of(p) = std::uint16_t(n);
   return 0;
 }
@@ -227,7 +300,7 @@ int put_line(Workspace* w, int i, const char* s, int len) {
   int old_count = count(w->lines);
   if (extend_table(w, i + 1) < 0) return -1;
   char* p = nullptr;
-  if (resize(p, len + 1) < 0) {
+  if (take_pooled(p, len + 1) < 0 && resize(p, len + 1) < 0) {
     if (count(w->lines) != old_count) resize(w->lines, old_count);
     return -1;
   }

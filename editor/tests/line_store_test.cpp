@@ -131,3 +131,48 @@ TEST_F(EditorTest, SplitShowsErrorOneWhenMemoryRunsOut) {
   EXPECT_EQ(lines(w), (Lines{"abcdefgh", "z"}));
   EXPECT_NE(row_text(23).find("Not enough memory to do that."), std::string::npos) << row_text(23);
 }
+
+// Loaded lines share a few large pools: growing, shrinking and deleting
+// them one by one, across more than one pool, keeps every other line's
+// text and the chunk rule's room, in both chunk modes.
+TEST_F(EditorTest, LoadedLinesStayIntactWhileTheirNeighboursChange) {
+  for (bool exact : {false, true}) {
+    set_exact_chunks(exact);
+    Workspace* w = workspace_get(2);
+    Lines want;
+    for (int i = 0; i < 700; ++i) {
+      std::string s(std::size_t(1 + (i * 37) % 900), char('a' + i % 26));
+      ASSERT_EQ(put_line(w, i, s.data(), int(s.size())), 0);
+      want.push_back(s);
+    }
+    int c = exact ? 1 : 8;
+    for (int i = 0; i < 700; i += 3) {
+      ASSERT_EQ(write_text(w, i, line_length(w, i), "+grown past its room+"), 0);
+      want[std::size_t(i)] += "+grown past its room+";
+    }
+    for (int i = 1; i < 700; i += 3) {
+      delete_chars(w, i, 0, int(want[std::size_t(i)].size()) / 2 + 1);
+      want[std::size_t(i)].erase(0, want[std::size_t(i)].size() / 2 + 1);
+    }
+    for (int i = 0; i < 700; ++i) {
+      int n = int(want[std::size_t(i)].size()) + 1;
+      EXPECT_EQ(line_capacity(w, i), want[std::size_t(i)].empty() ? 0 : (n + c - 1) / c * c) << i;
+    }
+    delete_lines(w, 100, 400);
+    want.erase(want.begin() + 100, want.begin() + 500);
+    EXPECT_EQ(lines(w), want) << "exact " << exact;
+    delete_lines(w, 0, line_count(w));
+    EXPECT_EQ(w->lines, nullptr);
+  }
+  set_exact_chunks(false);
+}
+
+TEST_F(EditorTest, LoadedLineThatCannotGrowIsKept) {
+  Workspace* w = cur_ws;
+  ASSERT_EQ(put_line(w, 0, "abcdef", 6), 0);
+  set_allocation_limit(0);
+  EXPECT_EQ(put_line(w, 1, "xyz", 3), -1);
+  EXPECT_EQ(write_text(w, 0, 6, "longer than its chunk"), -1);
+  set_allocation_limit(-1);
+  EXPECT_EQ(lines(w), (Lines{"abcdef"}));
+}
