@@ -32,6 +32,12 @@ const key_names& key_paths::names_in(const std::string& dir) {
   return it->second;
 }
 
+const std::string& key_paths::resolved(const std::string& dir) {
+  auto it = resolved_.find(dir);
+  if (it == resolved_.end()) it = resolved_.emplace(dir, resolver_.resolve(dir)).first;
+  return it->second;
+}
+
 std::string key_paths::find(const std::string& key) {
   dos::path_parts parts = dos::split_path(file_key_path(key));
   const std::string name = key_spelling(parts.name + parts.ext);
@@ -39,7 +45,7 @@ std::string key_paths::find(const std::string& key) {
   int count = 1;
   if (!index_dir_.empty() && (parts.dir.empty() || parts.dir[0] != '/')) places[count++] = index_dir_ + parts.dir;
   for (int i = 0; i < count; ++i) {
-    const std::string dir = places[i].empty() ? std::string() : dos::resolve_path(places[i]);
+    const std::string dir = resolved(places[i]);
     const key_names& names = names_in(dir);
     auto k = names.find(name);
     if (k == names.end()) continue;

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/dos/path.h"
+
 struct key_name {
   std::string name;  // the name a key leads to
   int count = 0;     // names of the directory with this key spelling
@@ -38,6 +40,10 @@ class key_paths {
 
  private:
   const key_names& names_in(const std::string& dir);
+  const std::string& resolved(const std::string& dir);
   std::string index_dir_;
   std::unordered_map<std::string, key_names> dirs_;
+  // A key's directory as the host spells it, found once per directory.
+  std::unordered_map<std::string, std::string> resolved_;
+  dos::path_resolver resolver_;
 };

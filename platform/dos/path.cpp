@@ -65,6 +65,61 @@ path_parts split_path(const std::string& path) {
   return parts;
 }
 
+namespace {
+
+std::string ascii_lower(const std::string& s) {
+  std::string out = s;
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// The components of a path with "/" separators.
+std::vector<std::string> components(const std::string& p) {
+  std::vector<std::string> comps;
+  std::size_t i = 0;
+  while (i < p.size()) {
+    std::size_t next = p.find('/', i);
+    if (next == std::string::npos) next = p.size();
+    if (next > i) comps.push_back(p.substr(i, next - i));
+    i = next + 1;
+  }
+  return comps;
+}
+
+}  // namespace
+
+std::string path_resolver::resolve(const std::string& path) {
+  if (path.empty() || exists(path)) return path;
+  std::string p = host_separators(path);
+  if (exists(p)) return p;
+  std::string out = p[0] == '/' ? "/" : "";
+  const std::vector<std::string> comps = components(p);
+  const bool trailing = p.back() == '/';
+  bool matching = true;
+  for (std::size_t k = 0; k < comps.size(); ++k) {
+    std::string comp = comps[k];
+    if (matching && comp != "." && comp != ".." && !exists(out + comp)) {
+      auto it = listings_.find(out);
+      if (it == listings_.end()) {
+        it = listings_.emplace(out, std::unordered_map<std::string, std::string>{}).first;
+        if (DIR* d = ::opendir(out.empty() ? "." : out.c_str())) {
+          while (dirent* e = ::readdir(d)) it->second.emplace(ascii_lower(e->d_name), e->d_name);
+          ::closedir(d);
+        }
+      }
+      auto m = it->second.find(ascii_lower(comp));
+      if (m == it->second.end())
+        matching = false;
+      else
+        comp = m->second;
+    }
+    out += comp;
+    if (k + 1 < comps.size() || trailing) out += '/';
+  }
+  return out;
+}
+
 std::string resolve_path(const std::string& path) {
   if (path.empty() || exists(path)) return path;
   std::string p = host_separators(path);

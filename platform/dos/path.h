@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
 namespace dos {
 
@@ -24,6 +25,19 @@ std::string host_separators(const std::string& path);
 // in directory order).  A path that matches nothing comes back as written
 // (with host separators).
 std::string resolve_path(const std::string& path);
+
+// resolve_path for many paths at once: each directory searched without
+// regard to case is listed once and kept, for a reader that opens many
+// files of one tree (the directories are taken as unchanging meanwhile).
+class path_resolver {
+ public:
+  std::string resolve(const std::string& path);
+
+ private:
+  // Per directory: its names in lower case, each with the first name of the
+  // directory (in directory order) that spells it.
+  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> listings_;
+};
 
 // The file a path finally names, symbolic links followed (after the case
 // fallback); the path as resolve_path gives it when that fails.

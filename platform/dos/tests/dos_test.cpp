@@ -226,6 +226,23 @@ TEST_F(Dos, CaseFallbackPerComponent) {
   EXPECT_FALSE(dos::file_exists(p("docs/SUB")));
 }
 
+// A resolver that keeps its directory listings gives what resolve_path
+// gives, path by path, twins in directory order included.
+TEST_F(Dos, PathResolverGivesResolvePathsAnswers) {
+  fs::create_directories(dir / "Docs" / "Sub");
+  fs::create_directories(dir / "docS");
+  fs::create_directories(dir / "Other");
+  write_file(p("Docs/Sub/Notes.TXT"), "n");
+  write_file(p("Other/a.c"), "");
+  dos::path_resolver r;
+  for (const char* path : {"DOCS/SUB/NOTES.TXT", "docs\\sub\\notes.txt", "Docs/Sub/Notes.TXT", "DOCS/new.txt",
+                           "DOCS/", "OTHER/A.C", "OTHER/", "NONE/A.C", "OTHER/NONE/X", "./OTHER/../DOCS/SUB/"}) {
+    EXPECT_EQ(r.resolve(p(path)), dos::resolve_path(p(path))) << path;
+    EXPECT_EQ(r.resolve(p(path)), dos::resolve_path(p(path))) << path << ", again";
+  }
+  EXPECT_EQ(r.resolve(""), "");
+}
+
 TEST(DosPath, Split) {
   struct {
     const char* path;
