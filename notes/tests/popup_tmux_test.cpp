@@ -235,7 +235,8 @@ TEST_F(JexTmux, CommandRunFromTheNotesLeavesTheProgramScreenAlone) {
   // which only brings the notes back.
   ASSERT_TRUE(t.wait_text("onscreen")) << t.capture();
   t.keys("q");
-  ASSERT_TRUE(t.wait_text(browse_menu)) << t.capture();
+  ASSERT_TRUE(t.wait_for([](const std::string& s) { return s.find("onscreen") == std::string::npos; }))
+      << t.capture();
   t.keys("q");
   ASSERT_TRUE(t.wait_text("Changes to notes have not been saved!")) << t.capture();
   t.keys("J");

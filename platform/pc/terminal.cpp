@@ -226,8 +226,8 @@ class Terminal : public FrontEnd {
 
   // The terminal was given back (suspend()) and a command has printed on
   // it: one key is read and dropped, with nothing drawn, so the command's
-  // output stays in view until then.  The rest of an escape sequence (a
-  // function or cursor key) arrives at once and goes with it.
+  // output stays in view until then.  A key's bytes come in one read; after
+  // a lone ESC the rest of an Alt key may follow at once and goes with it.
   void hold_until_key() override {
     if (fd_ < 0 || active_) return;
     char buf[256];
@@ -240,8 +240,7 @@ class Terminal : public FrontEnd {
       ssize_t got = ::read(fd_, buf, sizeof buf);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
-      while (::poll(&p, 1, 30) > 0 && ::read(fd_, buf, sizeof buf) > 0) {
-      }
+      if (got == 1 && buf[0] == '\x1b' && ::poll(&p, 1, 30) > 0) got = ::read(fd_, buf, sizeof buf);
       break;
     }
     restore_terminal_modes();
