@@ -251,11 +251,15 @@ namespace {
 bool desk_usable() { return notes_view.desk && notes_view.desk_rows == screen_rows(); }
 
 // The pattern and every window but the top one, on the current target.
+// The top one is left out only while it is the current note (the active
+// window drawn over the desk); after a delete it is not, and it stays.
 void draw_desk() {
   fill_desk();
   bool saved_index = notes_view.index;
   notes_view.index = false;
-  for (int k = 0; k + 1 < window_count(); ++k) draw_window(window_at(k), false, false);
+  int n = window_count();
+  if (n > 0 && window_at(n - 1) == pile.current_note) --n;
+  for (int k = 0; k < n; ++k) draw_window(window_at(k), false, false);
   notes_view.index = saved_index;
 }
 

@@ -119,6 +119,23 @@ TEST_F(BrowseTest, DeleteAsksAndTakesTheNoteOutOfTheWindowStack) {
   for (int i = 0; i < window_count(); ++i) EXPECT_NE(window_at(i)->number, 1);
 }
 
+TEST_F(BrowseTest, DeletingANoteKeepsTheOtherWindowsOnTheDesk) {
+  // Note 1 drawn, then note 2 over another part of the desk; deleting note 2
+  // leaves no current note, and note 1's window stays where it was.
+  start("Space D y dump:after q d");
+  add_note({"first"}, 20, 8, "", 1);
+  add_note({"second"}, 20, 8, "", 2)->left = 40;
+  pile_set_current(0);
+  browse();
+  pc::HeadlessResult r = result();
+  const pc::ScreenDump* d = r.dump("after");
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(pile_count(), 1);
+  EXPECT_EQ(d->ch(2, 5), 0xDA) << d->all_text();
+  EXPECT_EQ(d->text(3).substr(6, 5), "first");
+  EXPECT_EQ(d->ch(2, 40), 0xB0) << "the deleted note's place is desk again";
+}
+
 TEST_F(BrowseTest, DeletingInTheIndexRemovesThatNotesWindow) {
   // Notes 1 and 2 drawn (2 on top), then the index: Down to note 2... the
   // windows are cleared on entry, so draw again from the index: E Esc puts
