@@ -74,53 +74,10 @@ std::string ascii_lower(const std::string& s) {
   return out;
 }
 
-// The components of a path with "/" separators.
-std::vector<std::string> components(const std::string& p) {
-  std::vector<std::string> comps;
-  std::size_t i = 0;
-  while (i < p.size()) {
-    std::size_t next = p.find('/', i);
-    if (next == std::string::npos) next = p.size();
-    if (next > i) comps.push_back(p.substr(i, next - i));
-    i = next + 1;
-  }
-  return comps;
-}
-
-}  // namespace
-
-std::string path_resolver::resolve(const std::string& path) {
-  if (path.empty() || exists(path)) return path;
-  std::string p = host_separators(path);
-  if (exists(p)) return p;
-  std::string out = p[0] == '/' ? "/" : "";
-  const std::vector<std::string> comps = components(p);
-  const bool trailing = p.back() == '/';
-  bool matching = true;
-  for (std::size_t k = 0; k < comps.size(); ++k) {
-    std::string comp = comps[k];
-    if (matching && comp != "." && comp != ".." && !exists(out + comp)) {
-      auto it = listings_.find(out);
-      if (it == listings_.end()) {
-        it = listings_.emplace(out, std::unordered_map<std::string, std::string>{}).first;
-        if (DIR* d = ::opendir(out.empty() ? "." : out.c_str())) {
-          while (dirent* e = ::readdir(d)) it->second.emplace(ascii_lower(e->d_name), e->d_name);
-          ::closedir(d);
-        }
-      }
-      auto m = it->second.find(ascii_lower(comp));
-      if (m == it->second.end())
-        matching = false;
-      else
-        comp = m->second;
-    }
-    out += comp;
-    if (k + 1 < comps.size() || trailing) out += '/';
-  }
-  return out;
-}
-
-std::string resolve_path(const std::string& path) {
+// The walk of resolve_path, with the search for one component in a
+// directory given: match(dir, comp) is the name found, or "".
+template <class Match>
+std::string resolve_walk(const std::string& path, Match match) {
   if (path.empty() || exists(path)) return path;
   std::string p = host_separators(path);
   if (exists(p)) return p;
@@ -139,7 +96,7 @@ std::string resolve_path(const std::string& path) {
   for (std::size_t k = 0; k < comps.size(); ++k) {
     std::string comp = comps[k];
     if (matching && comp != "." && comp != ".." && !exists(out + comp)) {
-      std::string m = match_in_dir(out, comp);
+      std::string m = match(out, comp);
       if (m.empty())
         matching = false;
       else
@@ -150,6 +107,25 @@ std::string resolve_path(const std::string& path) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string path_resolver::resolve(const std::string& path) {
+  return resolve_walk(path, [this](const std::string& dir, const std::string& comp) -> std::string {
+    auto it = listings_.find(dir);
+    if (it == listings_.end()) {
+      it = listings_.emplace(dir, std::unordered_map<std::string, std::string>{}).first;
+      if (DIR* d = ::opendir(dir.empty() ? "." : dir.c_str())) {
+        while (dirent* e = ::readdir(d)) it->second.emplace(ascii_lower(e->d_name), e->d_name);
+        ::closedir(d);
+      }
+    }
+    auto m = it->second.find(ascii_lower(comp));
+    return m == it->second.end() ? std::string() : m->second;
+  });
+}
+
+std::string resolve_path(const std::string& path) { return resolve_walk(path, match_in_dir); }
 
 std::string real_path(const std::string& path) {
   std::string r = resolve_path(path);
