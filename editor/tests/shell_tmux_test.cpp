@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -46,5 +48,38 @@ TEST(ShellTmux, ShellCommandAndBackToTheEditor) {
   ASSERT_TRUE(t.wait_text("Press Y")) << t.capture();
   t.keys("y");
   ASSERT_TRUE(t.wait_text("WEX-EXIT-0")) << t.capture();
+  fs::remove_all(dir);
+}
+
+// The terminal made smaller while the shell has it: the shell's process
+// group alone hears of it, and the editor still comes back at the new size
+// with its status line and both menu lines on the screen.
+TEST(ShellTmux, ResizeDuringTheShellIsTakenUpOnReturn) {
+  if (!pc::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  fs::path dir = fs::path(CORVEL_TEST_TMP) / "shell-tmux-resize";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "a.txt", std::ios::binary) << "hello there\n";
+
+  pc::TmuxSession t("cd " + pc::TmuxSession::quote(dir.string()) +
+                        " && COMSPEC=/bin/sh PS1='shell> ' " CORVEL_BIN_DIR "/wex a.txt; sleep 30",
+                    80, 30);
+  ASSERT_TRUE(t.wait_text("F2 Workspace")) << t.capture();
+  t.keys("F7");
+  ASSERT_TRUE(t.wait_text("shell>")) << t.capture();
+  t.resize(80, 25);
+  t.keys("-l exit");
+  t.keys("Enter");
+  auto rows = [](const std::string& s) {
+    std::vector<std::string> v;
+    std::istringstream in(s);
+    for (std::string l; std::getline(in, l);) v.push_back(l);
+    return v;
+  };
+  ASSERT_TRUE(t.wait_for([&](const std::string& s) {
+    std::vector<std::string> r = rows(s);
+    return r.size() >= 25 && r[22].rfind("1 a.txt", 0) == 0 && r[23].rfind("F1 File", 0) == 0 &&
+           r[24].rfind("F2 Workspace", 0) == 0;
+  })) << t.capture();
   fs::remove_all(dir);
 }

@@ -221,6 +221,15 @@ class Terminal : public FrontEnd {
   }
   void resume() override {
     check_resize();
+    // A resize while another program had the terminal may have been
+    // signalled to that program's process group only (an interactive
+    // shell): the size is read again.
+    int rows = trows_, cols = tcols_;
+    read_size();
+    if (trows_ != rows || tcols_ != cols) {
+      set_host_rows(trows_);
+      full_redraw_ = true;
+    }
     activate();
   }
 
