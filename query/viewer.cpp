@@ -244,6 +244,9 @@ int view_key(view_text& v, bool& ctrl) {
 
 int run_viewer(view_text& v, const std::string& host_path) {
   bool ctrl = kbd_shift(ctrl_mask) != 0;
+  // A first screen whose hits all lie right of the columns shown opens
+  // moved sideways to one, as a keyword jump does.
+  view_show_a_mark(v);
   show_view_header(v, ctrl);
   draw_view(v);
   for (;;) {

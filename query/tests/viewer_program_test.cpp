@@ -108,6 +108,24 @@ TEST(ViewerProgram, KeywordJumpsScrollSidewaysToAHitOffTheScreen) {
   EXPECT_EQ(back->attr(back->row_of("row 5 needle"), 6), active) << back->all_text();
 }
 
+// The first screen's only hit lies right of the columns shown: the view
+// opens moved sideways to it, as a keyword jump would, instead of showing
+// no mark and passing it over with the next Space.
+TEST(ViewerProgram, FirstScreenHitOffTheScreenIsShownOnOpening) {
+  SKIP_WITHOUT_IXSEEK();
+  std::string text;
+  for (int i = 1; i <= 60; ++i) text += "row " + std::to_string(i) + (i == 3 ? std::string(150, '.') + " needle" : "") + "\n";
+  text += "row 61 needle\n";
+  std::string dir = make_index("opening", {{"wide.txt", text}});
+  auto r = run(dir, "q \"needle\" Enter Enter dump:open Esc x y");
+  const pc::ScreenDump* d = r.dump("open");
+  ASSERT_NE(d, nullptr) << r.err;
+  int col = static_cast<int>(d->text(3).find("needle"));
+  ASSERT_GE(col, 0) << d->all_text();
+  EXPECT_EQ(col, 10);
+  EXPECT_EQ(d->attr(3, col), active);
+}
+
 TEST(ViewerProgram, KeywordJumpsStopAtTheEnds) {
   SKIP_WITHOUT_IXSEEK();
   std::string dir = make_index("jumps", {{"long.txt", numbered_text(200, 120, 180)}});
