@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -107,7 +108,10 @@ class scratch : public ::testing::Test {
     } else if (WIFSIGNALED(rc)) {
       r.status = 128 + WTERMSIG(rc);
     }
-    r.out = read_bytes(out);
+    // Elapsed seconds depend on the machine's load and on where a second
+    // begins; the tests compare every run as taking 0 seconds.
+    static const std::regex secs("[0-9]+ seconds");
+    r.out = std::regex_replace(read_bytes(out), secs, "0 seconds");
     r.err = read_bytes(err);
     fs::remove(out);
     fs::remove(err);
