@@ -1,89 +1,215 @@
 #!/bin/sh
-# ixmake against SQLite FTS5 on a real corpus: the .rst and .txt files of the
-# Linux kernel's Documentation tree (Debian's linux-source package).
+# ixmake against SQLite FTS5 on a real corpus, as whole processes, the
+# times medians of CORVEL_BENCH_RUNS alternating rounds (default 5):
 #
 #   bench/build.sh BIN_DIR WORK_DIR
 #
-# Times, in one run: a fresh ixmake build (as typed, and with /F giving the
-# file count, which spares the builder its growth rebuilds), an unchanged
-# re-run, and an FTS5 table fts5(name, body) filled with readfile() from the
-# same files; prints the ratios.  The corpus is extracted once into
-# WORK_DIR/docs and reused.
+# Rows: a fresh build as typed (with its peak memory) and with /F giving the
+# file count, against an FTS5 table fts5(name, body) filled with readfile()
+# in one transaction; the unchanged re-run against a loop that only stats
+# the files; the re-run after touching 1 % of the files against FTS5
+# deleting and inserting them again.  Then the same for 4 and 8 copies of
+# the tree (one round each), with how each figure grows.  The query rows
+# are bench/query.sh's.
+#
+# The corpus: the .rst and .txt files of the Linux kernel's Documentation
+# tree when a linux-source tarball is installed; otherwise the largest real
+# text on any Debian machine: the text files under /usr/share/doc (gzipped
+# ones unpacked, files over 100 KB left out) and the man5 and man8 pages,
+# unpacked.  It is made once in WORK_DIR/docs and reused.
 set -e
 BIN=$(cd "${1:-build/bin}" && pwd)
 WORK=${2:-/tmp/corvel-bench}
+RUNS=${CORVEL_BENCH_RUNS:-5}
 mkdir -p "$WORK"
 WORK=$(cd "$WORK" && pwd)
-
-TARBALL=$(ls /usr/src/linux-source-*.tar.* 2>/dev/null | head -n 1)
-if [ -z "$TARBALL" ]; then
-  echo "bench/build.sh: no /usr/src/linux-source-*.tar.*; install it with: apt-get install linux-source" >&2
-  exit 1
-fi
 command -v sqlite3 >/dev/null || { echo "bench/build.sh: sqlite3 is missing (apt-get install sqlite3)" >&2; exit 1; }
 
 DOCS="$WORK/docs"
+TARBALL=$(ls /usr/src/linux-source-*.tar.* 2>/dev/null | head -n 1 || true)
 if [ ! -f "$DOCS/.extracted" ]; then
-  echo "Extracting Documentation/ from $TARBALL ..."
   rm -rf "$DOCS" "$WORK/extract"
-  mkdir -p "$WORK/extract"
-  tar -xf "$TARBALL" -C "$WORK/extract" --wildcards '*/Documentation/*'
-  mv "$WORK"/extract/*/Documentation "$DOCS"
-  rm -rf "$WORK/extract"
-  touch "$DOCS/.extracted"
+  if [ -n "$TARBALL" ]; then
+    echo "Extracting Documentation/ from $TARBALL ..."
+    mkdir -p "$WORK/extract"
+    tar -xf "$TARBALL" -C "$WORK/extract" --wildcards '*/Documentation/*'
+    mv "$WORK"/extract/*/Documentation "$DOCS"
+    rm -rf "$WORK/extract"
+    echo "Linux Documentation *.rst, *.txt" > "$DOCS/.extracted"
+  else
+    echo "No linux-source tarball: making the corpus from /usr/share/doc and man5, man8 ..."
+    mkdir -p "$DOCS"
+    (cd /usr/share/doc && find . -type f \( -name '*.txt' -o -name '*.md' -o -name '*.rst' -o -name '*.gz' \
+        -o -name 'README*' -o -name 'NEWS*' -o -name 'copyright' -o -name 'changelog*' \)) | sort |
+      while IFS= read -r f; do
+        mkdir -p "$DOCS/$(dirname "$f")"
+        case "$f" in
+          *.gz) zcat "/usr/share/doc/$f" > "$DOCS/${f%.gz}.txt" 2>/dev/null || rm -f "$DOCS/${f%.gz}.txt" ;;
+          *.txt | *.md | *.rst) cp "/usr/share/doc/$f" "$DOCS/$f" ;;
+          *) cp "/usr/share/doc/$f" "$DOCS/$f.txt" ;;
+        esac
+      done
+    find "$DOCS" -type f -size +100k -delete
+    for s in 5 8; do
+      mkdir -p "$DOCS/man/man$s"
+      for f in /usr/share/man/man$s/*.gz; do
+        [ -f "$f" ] && zcat "$f" > "$DOCS/man/man$s/$(basename "$f" .gz).txt" 2>/dev/null || true
+      done
+    done
+    echo "/usr/share/doc text and man5, man8 pages" > "$DOCS/.extracted"
+  fi
 fi
+CORPUS_NAME=$(cat "$DOCS/.extracted")
+[ -n "$CORPUS_NAME" ] || CORPUS_NAME="Linux Documentation *.rst, *.txt"
 
 RUN="$WORK/run"
 rm -rf "$RUN"
 mkdir -p "$RUN"
 cd "$DOCS"
 # Relative paths from inside the tree keep the file keys short.
-find . -type f \( -name '*.rst' -o -name '*.txt' \) | sed 's|^\./||' | sort > "$RUN/list"
-FILES=$(wc -l < "$RUN/list")
-BYTES=$(tr '\n' '\0' < "$RUN/list" | xargs -0 cat | wc -c)
+case "$CORPUS_NAME" in
+  Linux*) find . -type f \( -name '*.rst' -o -name '*.txt' \) ;;
+  *) find . -type f ! -name '.extracted' ;;
+esac | sed 's|^\./||' | sort > "$RUN/list"
 
-now() { date +%s.%N; }
-elapsed() { echo "$2 - $1" | bc -l; }
+now_us() { echo $(($(date +%s%N) / 1000)); }
+# timed FILE COMMAND: runs the command (a shell text) and adds its wall time
+# in microseconds to FILE.
+timed() {
+  out=$1
+  shift
+  s=$(now_us)
+  sh -c "$*" > /dev/null 2>&1 || true
+  e=$(now_us)
+  echo $((e - s)) >> "$out"
+}
+# The median of FILE's times, in seconds.
+median() {
+  sort -n "$1" | awk '{ a[NR] = $1 } END { m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; printf "%.3f", m / 1e6 }'
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+percent() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f %%", 100 * a / b; else print "-" }'; }
+# Peak memory of a command in MiB (GNU time), or "?".
+peak_mib() {
+  if [ -x /usr/bin/time ]; then
+    /usr/bin/time -f '%M' -o "$RUN/peak" sh -c "$*" > /dev/null 2>&1 || true
+    awk '{ printf "%.0f", $1 / 1024 }' "$RUN/peak"
+  else
+    echo "?"
+  fi
+}
+mib() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1048576 }'; }
 
-clean_index() { rm -f "$RUN"/idx.* "$RUN"/idxf.*; }
-
-clean_index
-t0=$(now)
-"$BIN/ixmake" "$RUN/idx" "@$RUN/list" > "$RUN/fresh.out"
-t1=$(now)
-FRESH=$(elapsed "$t0" "$t1")
-
-t0=$(now)
-"$BIN/ixmake" "$RUN/idx" "@$RUN/list" > "$RUN/again.out"
-t1=$(now)
-AGAIN=$(elapsed "$t0" "$t1")
-
-t0=$(now)
-"$BIN/ixmake" "$RUN/idxf" "@$RUN/list" "/F$FILES" > "$RUN/freshf.out"
-t1=$(now)
-FRESHF=$(elapsed "$t0" "$t1")
-
-# FTS5: the same files, one transaction.
-{
+# fts_sql LIST: the statements that fill an FTS5 table from the files.
+fts_sql() {
   echo "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
   echo "CREATE VIRTUAL TABLE t USING fts5(name, body);"
   echo "BEGIN;"
-  sed "s/'/''/g; s/.*/INSERT INTO t VALUES('&', readfile('&'));/" "$RUN/list"
+  sed "s/'/''/g; s/.*/INSERT INTO t VALUES('&', readfile('&'));/" "$1"
   echo "COMMIT;"
-} > "$RUN/fts.sql"
-rm -f "$RUN/fts.db"
-t0=$(now)
-sqlite3 "$RUN/fts.db" < "$RUN/fts.sql" > /dev/null
-t1=$(now)
-FTS=$(elapsed "$t0" "$t1")
+}
+# fts_update_sql LIST: delete and insert again every 100th file of the
+# list (the rows of the table are numbered in the order of the list).
+fts_update_sql() {
+  echo "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+  echo "BEGIN;"
+  awk 'NR % 100 == 1 { n = $0; gsub("\047", "\047\047", n)
+    printf "DELETE FROM t WHERE rowid = %d; INSERT INTO t(rowid, name, body) VALUES(%d, \047%s\047, readfile(\047%s\047));\n", NR, NR, n, n }' "$1"
+  echo "COMMIT;"
+}
 
-SKIPPED=$(grep -c '^Skipping' "$RUN/fresh.out" || true)
+# measure TAG DIR LIST ROUNDS: every row for one corpus (files relative to
+# DIR); the medians go into $RUN/TAG.*.
+measure() {
+  tag=$1 dir=$2 list=$3 rounds=$4
+  r="$RUN/$tag"
+  files=$(wc -l < "$list")
+  rm -f "$r".t.*
+  fts_sql "$list" > "$r.fts.sql"
+  awk 'NR % 100 == 1' "$list" > "$r.touch"
+  fts_update_sql "$list" > "$r.ftsu.sql"
+  cd "$dir"
+  i=0
+  while [ "$i" -lt "$rounds" ]; do
+    rm -f "$r"-ix.* "$r"-ixf.* "$r.fts.db"
+    timed "$r.t.fresh" "'$BIN/ixmake' '$r-ix' '@$list'"
+    timed "$r.t.fts" "sqlite3 '$r.fts.db' < '$r.fts.sql'"
+    timed "$r.t.freshf" "'$BIN/ixmake' '$r-ixf' '@$list' /F$files"
+    i=$((i + 1))
+  done
+  rm -f "$r"-ix.*
+  PEAK=$(peak_mib "'$BIN/ixmake' '$r-ix' '@$list'")
+  echo "$PEAK" > "$r.peak"
+  rm -f "$r"-ix.*
+  "$BIN/ixmake" "$r-ix" "@$list" > "$r.fresh.out" 2>&1 || true
+  wc -c < "$r-ix.wdt" > "$r.wdt"
+  tr '\n' '\0' < "$list" | xargs -0 cat | wc -c > "$r.bytes"
+  i=0
+  while [ "$i" -lt "$rounds" ]; do
+    timed "$r.t.again" "'$BIN/ixmake' '$r-ix' '@$list'"
+    timed "$r.t.stat" "tr '\\n' '\\0' < '$list' | xargs -0 stat --format= "
+    i=$((i + 1))
+  done
+  # The 1 % update: the index and the FTS5 table as built, the listed files
+  # given an older stamp (their bytes stay).
+  mkdir -p "$r.saved"
+  cp "$r"-ix.fdt "$r"-ix.fix "$r"-ix.wdt "$r"-ix.wix "$r.fts.db" "$r.saved/"
+  i=0
+  while [ "$i" -lt "$rounds" ]; do
+    rm -f "$r-ix.ixj"
+    for x in fdt fix wdt wix; do cp "$r.saved/$(basename "$r")-ix.$x" "$r-ix.$x"; done
+    cp "$r.saved/$(basename "$r").fts.db" "$r.fts.db"
+    tr '\n' '\0' < "$r.touch" | xargs -0 touch -d '2001-01-01 00:00:00'
+    timed "$r.t.update" "'$BIN/ixmake' '$r-ix' '@$list'"
+    timed "$r.t.ftsu" "sqlite3 '$r.fts.db' < '$r.ftsu.sql'"
+    i=$((i + 1))
+  done
+  for k in fresh fts freshf again stat update ftsu; do median "$r.t.$k" > "$r.m.$k"; done
+  echo "$files" > "$r.files"
+  cd "$WORK"
+}
+m() { cat "$RUN/$1.m.$2"; }
+
+measure x1 "$DOCS" "$RUN/list" "$RUNS"
+FILES=$(cat "$RUN/x1.files")
 echo
-echo "Corpus: $FILES files, $BYTES bytes (Linux Documentation *.rst, *.txt)"
-echo "ixmake fresh build:        $(printf '%.2f' "$FRESH") s   ($(echo "$BYTES / $FRESH / 1048576" | bc -l | xargs printf '%.1f') MB/s; $SKIPPED files skipped)"
-echo "ixmake fresh build /F:     $(printf '%.2f' "$FRESHF") s"
-echo "ixmake unchanged re-run:   $(printf '%.2f' "$AGAIN") s"
-echo "SQLite FTS5 build:         $(printf '%.2f' "$FTS") s"
-echo "Throughput vs FTS5:        $(echo "$FTS / $FRESH" | bc -l | xargs printf '%.2f')x (with /F: $(echo "$FTS / $FRESHF" | bc -l | xargs printf '%.2f')x; target >= 2)"
-echo "Re-run / fresh build:      $(echo "100 * $AGAIN / $FRESH" | bc -l | xargs printf '%.1f') %  (with /F: $(echo "100 * $AGAIN / $FRESHF" | bc -l | xargs printf '%.1f') %; target <= 5 %)"
-tail -n 2 "$RUN/fresh.out"
+echo "Corpus: $FILES files, $(mib "$(cat "$RUN/x1.bytes")") MiB ($CORPUS_NAME); medians of $RUNS alternating rounds, whole processes"
+echo "| run | Corvel | peer | ratio |"
+echo "|---|---|---|---|"
+echo "| fresh build, as typed | $(m x1 fresh) s, peak $(cat "$RUN/x1.peak") MiB (word file $(mib "$(cat "$RUN/x1.wdt")") MiB) | FTS5 $(m x1 fts) s | $(ratio "$(m x1 fresh)" "$(m x1 fts)") of FTS5's time (goal 0.5) |"
+echo "| fresh build, /F$FILES | $(m x1 freshf) s | FTS5 | $(ratio "$(m x1 freshf)" "$(m x1 fts)") |"
+echo "| unchanged re-run | $(m x1 again) s ($(percent "$(m x1 again)" "$(m x1 fresh)") of fresh, goal 3 %) | stat-only loop $(m x1 stat) s | $(ratio "$(m x1 again)" "$(m x1 stat)")x the loop (goal 2) |"
+echo "| re-run after touching 1 % ($(wc -l < "$RUN/x1.touch") files) | $(m x1 update) s ($(percent "$(m x1 update)" "$(m x1 fresh)") of fresh, goal 10 %) | FTS5 delete+insert $(m x1 ftsu) s | $(ratio "$(m x1 update)" "$(m x1 ftsu)") |"
+
+# Growth: the tree 4 and 8 times over (hard links), one round each.
+for n in 4 8; do
+  big="$WORK/docs.x$n"
+  if [ ! -d "$big" ]; then
+    mkdir -p "$big"
+    c=1
+    while [ "$c" -le "$n" ]; do
+      cp -al "$DOCS" "$big/c$c"
+      c=$((c + 1))
+    done
+  fi
+  c=1
+  : > "$RUN/list.x$n"
+  while [ "$c" -le "$n" ]; do
+    sed "s|^|c$c/|" "$RUN/list" >> "$RUN/list.x$n"
+    c=$((c + 1))
+  done
+  measure "x$n" "$big" "$RUN/list.x$n" 1
+done
+echo
+echo "Growth with copies of the tree (one round each; the word file is words x files / 8 bytes by its format, and"
+echo "with the same words in every copy it grows as the file count: n x, so its part of the time grows so too):"
+echo "| copies | files | word file | fresh | /F | re-run | 1 % update | peak | FTS5 fresh | FTS5 update |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
+for t in x1 x4 x8; do
+  g() { ratio "$(m "$t" "$1")" "$(m x1 "$1")"; }
+  echo "| ${t#x} | $(cat "$RUN/$t.files") | $(mib "$(cat "$RUN/$t.wdt")") MiB | $(m "$t" fresh) s ($(g fresh)x) | $(m "$t" freshf) s ($(g freshf)x) | $(m "$t" again) s ($(g again)x) | $(m "$t" update) s ($(g update)x) | $(cat "$RUN/$t.peak") MiB | $(m "$t" fts) s ($(g fts)x) | $(m "$t" ftsu) s ($(g ftsu)x) |"
+done
+tail -n 2 "$RUN/x1.fresh.out"
+# The index and FTS5 table bench/query.sh works on.
+for x in fdt fix wdt wix; do cp "$RUN/x1-ix.$x" "$RUN/idx.$x"; done
+cp "$RUN/x1.fts.db" "$RUN/fts.db"

@@ -14,7 +14,9 @@
 #               default WORK/run/idx
 #   FTS_DB      the SQLite database holding the FTS5 table; default
 #               WORK/run/fts.db
-# CORVEL_BENCH_RUNS sets how many times each process is timed (default 10).
+# CORVEL_BENCH_RUNS sets how many times each process is timed (default 10);
+# CORVEL_BENCH_PHRASE the two words of the phrase and proximity queries
+# (default "page table", which suits the kernel's Documentation).
 set -e
 
 BIN=$(cd "${1:?usage: query.sh BIN WORK [CORPUS_DIR [INDEX [FTS_DB]]]}" && pwd)
@@ -25,9 +27,9 @@ CORPUS_DIR=${3:-$WORK/docs}
 INDEX=${4:-$WORK/run/idx}
 FTS_DB=${5:-$WORK/run/fts.db}
 
-for tool in sqlite3 rg; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "query.sh: $tool is not installed" >&2; exit 1; }
-done
+command -v sqlite3 >/dev/null 2>&1 || { echo "query.sh: sqlite3 is not installed" >&2; exit 1; }
+HAVE_RG=0
+command -v rg >/dev/null 2>&1 && HAVE_RG=1
 [ -x "$BIN/ixseek" ] || { echo "query.sh: $BIN/ixseek not built" >&2; exit 1; }
 [ -d "$CORPUS_DIR" ] || { echo "query.sh: no corpus at $CORPUS_DIR (run bench/build.sh first)" >&2; exit 1; }
 [ -f "$FTS_DB" ] || { echo "query.sh: no FTS5 database at $FTS_DB" >&2; exit 1; }
@@ -83,7 +85,9 @@ report() {  # name ixseek_us peer_us peer_name ixseek_files peer_files
 BOOL_IX="memory and allocation"
 BOOL_FTS="memory AND allocation"
 PREFIX="alloc*"
-PHRASE_WORDS="page table"
+PHRASE_WORDS=${CORVEL_BENCH_PHRASE:-page table}
+NEAR_A=${PHRASE_WORDS%% *}
+NEAR_B=${PHRASE_WORDS#* }
 
 echo "Query benchmark: corpus $CORPUS_DIR, index $INDEX, $RUNS runs each (whole processes)"
 
@@ -96,7 +100,18 @@ t_peer=$(time_runs fts_query "$PREFIX")
 report prefix "$t_ix" "$t_peer" fts5 "$(ixseek_selected "$PREFIX")" "$(fts_query "$PREFIX" | wc -l)"
 
 t_ix=$(time_runs ixseek_query "\\\"$PHRASE_WORDS\\\"")
-t_peer=$(time_runs rg_query "$PHRASE_WORDS")
-report phrase "$t_ix" "$t_peer" rg "$(ixseek_selected "\\\"$PHRASE_WORDS\\\"")" "$(rg_query "$PHRASE_WORDS" | wc -l)"
+if [ "$HAVE_RG" = 1 ]; then
+  t_peer=$(time_runs rg_query "$PHRASE_WORDS")
+  report phrase "$t_ix" "$t_peer" rg "$(ixseek_selected "\\\"$PHRASE_WORDS\\\"")" "$(rg_query "$PHRASE_WORDS" | wc -l)"
+fi
 
-echo "Targets: boolean and prefix no slower than FTS5 (ratio <= 1), phrase no slower than rg -l (ratio <= 1)."
+# FTS5's positional index on the same phrase and on the words within three
+# words of each other.
+t_peer=$(time_runs fts_query "\"$PHRASE_WORDS\"")
+report phrase "$t_ix" "$t_peer" fts5 "$(ixseek_selected "\\\"$PHRASE_WORDS\\\"")" "$(fts_query "\"$PHRASE_WORDS\"" | wc -l)"
+
+t_ix=$(time_runs ixseek_query "$NEAR_A .3. $NEAR_B")
+t_peer=$(time_runs fts_query "NEAR($NEAR_A $NEAR_B, 3)")
+report near "$t_ix" "$t_peer" fts5 "$(ixseek_selected "$NEAR_A .3. $NEAR_B")" "$(fts_query "NEAR($NEAR_A $NEAR_B, 3)" | wc -l)"
+
+echo "Targets: boolean and prefix no slower than FTS5 (ratio <= 1), phrase no slower than rg -l, phrase and near no slower than FTS5 (ratio <= 1)."
