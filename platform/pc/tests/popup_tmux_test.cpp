@@ -295,6 +295,8 @@ TEST_F(PopupTmux, StoppedAndContinuedTheProgramGetsItsScreenBack) {
   pc::TmuxSession::run("kill -TSTP " + pid);
   ASSERT_TRUE(t.wait_for([&](const std::string&) { return t.display("#{alternate_on}") == "0"; }))
       << "stopped, the terminal is the shell's again\n" << t.capture();
+  // The shell has seen the stop and reads its terminal again.
+  ASSERT_TRUE(t.wait_text("Stopped")) << t.capture();
   t.keys("-l fg");
   t.keys("Enter");
   EXPECT_TRUE(t.wait_for([&](const std::string& s) { return s == before; }, true)) << t.capture(true);
