@@ -36,9 +36,10 @@ class TmuxSession {
   // tmux send-keys arguments, e.g. "M-x", "C-NPage", "-l text", "-H 1b 5b".
   void keys(const std::string& args) const;
   void resize(int cols, int rows) const;
-  // Polls until pred holds for the pane (10 s at most).
+  // Polls until pred holds for the pane (30 s at most: a loaded machine
+  // can be slow to start a program, and a pass costs no more).
   bool wait_for(const std::function<bool(const std::string&)>& pred, bool escapes = false,
-                int timeout_ms = 10000) const;
+                int timeout_ms = 30000) const;
   bool wait_text(const std::string& s) const;
 
   static std::string run(const std::string& shell_command);

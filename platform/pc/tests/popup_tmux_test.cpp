@@ -263,7 +263,7 @@ TEST_F(PopupTmux, TerminalGoneTheProgramGetsHangUp) {
     pc::TmuxSession::run(t.tmux() + " kill-server");
   }
   bool hung_up = false;
-  for (int i = 0; i < 250 && !hung_up; ++i) {
+  for (int i = 0; i < 1500 && !hung_up; ++i) {  // 30 s at most
     hung_up = std::ifstream(marker).good();
     if (!hung_up) ::usleep(20000);
   }
