@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -377,11 +378,15 @@ TEST(DosClock, NowAndTicks) {
   EXPECT_GE(d.year, 2020);
   EXPECT_GE(d.month, 1);
   EXPECT_LE(d.hundredths, 99);
+  auto before = std::chrono::steady_clock::now();
   std::uint32_t t0 = dos::bios_ticks();
   ::usleep(120000);  // a little over two ticks
   std::uint32_t t1 = dos::bios_ticks();
+  // A loaded machine may sleep much longer: no more ticks than 18.2 a
+  // second of the time that really passed.
+  double passed = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
   EXPECT_GE(t1 - t0, 2u);
-  EXPECT_LE(t1 - t0, 10u);
+  EXPECT_LE(t1 - t0, static_cast<std::uint32_t>(passed * 18.2065) + 1u);
 }
 
 TEST(DosOptions, Rules) {
