@@ -2,11 +2,16 @@
 // one, and the File menu (F1) that offers them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "editor/workspace.h"
 
 struct Workspace;
+
+// A file is read this many bytes at a time (a line end split between two
+// reads is still one).
+constexpr std::size_t load_read_size = 16384;
 
 // The name ".stdin." reads standard input (the workspace is named "PIPED").
 // Loading into a workspace that holds text inserts at its cursor.  Returns

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr std::size_t read_size = 4096;
+constexpr std::size_t read_size = load_read_size;
 constexpr int line_room = 1000;
 
 // The line-building state of one load; survives from one read to the next

@@ -75,11 +75,11 @@ TEST_F(EditorTest, EveryByteIsSeenWhereverItStandsInARun) {
 
 TEST_F(EditorTest, PairSplitBetweenTwoReadsIsOneLineEnd) {
   start("x");   // the long-line message takes a key
-  std::string bytes(4095, 'x');
-  bytes += "\r\nnext\r\n";   // CR is the last byte of the first 4096-byte read
+  std::string bytes(load_read_size - 1, 'x');
+  bytes += "\r\nnext\r\n";   // CR is the last byte of the first read
   write_file("f", bytes);
   ASSERT_EQ(load_file(cur_ws, path("f").c_str()), 0);
-  EXPECT_EQ(line_count(cur_ws), 6);   // 4095 = 998 * 4 + 103: five lines, then "next"
+  EXPECT_EQ(line_count(cur_ws), int((load_read_size - 1 + 997) / 998) + 1);   // the x lines, then "next"
   EXPECT_EQ(lines(cur_ws).back(), "next");
 }
 
