@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "editor/display.h"
@@ -63,27 +62,27 @@ struct Pool {
   int live;
 };
 constexpr std::size_t pool_size = 256 * 1024;
-std::vector<Pool> g_pools;
+// A fixed table, so that no heap block of its own lands behind the line
+// table and stops it growing in place.  Full, lines get blocks of their own.
+constexpr int max_pools = 1024;
+Pool g_pools[max_pools];
+int g_pool_count = 0;
 
 Pool* pool_of(const char* block) {
-  for (Pool& p : g_pools)
-    if (block >= p.start && block < p.start + pool_size) return &p;
+  for (int k = 0; k < g_pool_count; ++k)
+    if (block >= g_pools[k].start && block < g_pools[k].start + pool_size) return &g_pools[k];
   return nullptr;
 }
 
 // bytes from the newest pool (a new one when it is full), or null.
 char* pool_take(std::size_t bytes) {
-  if (g_pools.empty() || pool_size - g_pools.back().used < bytes) {
+  if (g_pool_count == 0 || pool_size - g_pools[g_pool_count - 1].used < bytes) {
+    if (g_pool_count == max_pools) return nullptr;
     char* start = static_cast<char*>(std::malloc(pool_size));
     if (!start) return nullptr;
-    try {
-      g_pools.push_back(Pool{start, 0, 0});
-    } catch (const std::bad_alloc&) {
-      std::free(start);
-      return nullptr;
-    }
+    g_pools[g_pool_count++] = Pool{start, 0, 0};
   }
-  Pool& p = g_pools.back();
+  Pool& p = g_pools[g_pool_count - 1];
   char* block = p.start + p.used;
   p.used += bytes;
   ++p.live;
@@ -93,7 +92,9 @@ char* pool_take(std::size_t bytes) {
 void pool_release(Pool* p) {
   if (--p->live > 0) return;
   std::free(p->start);
-  g_pools.erase(g_pools.begin() + (p - g_pools.data()));
+  Pool* end = g_pools + g_pool_count;
+  std::copy(p + 1, end, p);
+  --g_pool_count;
 }
 
 // Frees a line's or the table's block, pooled or not.
