@@ -1,10 +1,10 @@
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "index/db/cli.h"
 #include "index/listers/listers.h"
 #include "platform/dos/options.h"
+#include "platform/dos/utf8.h"
 
 namespace {
 
@@ -55,7 +55,9 @@ int ixlex_main(int argc, const char* const* argv) {
   long column = 0;       // with "/C"
   index_entry e;
   for (int r = index_first(e, words); r == 1; r = index_next(e, words)) {
-    long len = static_cast<long>(std::strlen(e.key)) + 1;
+    // The columns the word and its blank take: a word in UTF-8 takes one a
+    // character, as the terminal shows it.
+    long len = static_cast<long>(dos::text_columns(e.key)) + 1;
     if (!col) {
       if (line_length + len < 80) {
         line_length += len;

@@ -221,6 +221,18 @@ TEST_F(Listers, LexRunsWordsOnWithoutColumns) {
   EXPECT_EQ(r.out.substr(0, 79), "0digit word100 word101 word102 word103 word104 word105 word106 word107 word108 ");
 }
 
+// Words in UTF-8 take a column per character, so the columns line up.
+TEST_F(Listers, LexColumnsCountUtf8Characters) {
+  const std::string cafe = "caf\xC3\xA9", gruesse = "gr\xC3\xBC\xC3\x9F" "e";  // 4 and 5 characters
+  std::string long_word = "sm\xC3\xB6rg\xC3\xA5sbord" + std::string(8, 'x');  // 19 characters, 21 bytes
+  build_db(base, {}, {cafe, gruesse, long_word, "zz"});
+  auto r = run("ixlex " + base + " /C4");
+  EXPECT_EQ(r.status, 0);
+  std::string want = cafe + std::string(16, ' ') + gruesse + std::string(15, ' ') + long_word + " " + "zz \n" +
+                     "\n\nThere were [4] words indexed in [" + base + "].\n";
+  EXPECT_EQ(r.out, want);
+}
+
 TEST_F(Listers, LexColumns) {
   std::string w25(25, 'x');
   build_db(base, {}, {"aa", "bb", "cc", "dd", "ee", w25 + "1", "ff", "gg", "hh", w25 + "2", "ii"});
