@@ -48,7 +48,8 @@ struct Loader {
 // Inserts the line built so far at the insertion point.
 void finish_line(Loader& s) {
   Workspace* w = s.w;
-  int rc = insert_lines(w, s.at, 1);
+  // Past the last line nothing needs moving down (the common case).
+  int rc = s.at < line_count(w) ? insert_lines(w, s.at, 1) : 0;
   if (rc == 0) rc = put_line(w, s.at, s.line, s.len);
   s.len = 0;
   if (rc < 0) {
