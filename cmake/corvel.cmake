@@ -34,8 +34,10 @@ function(corvel_tests name)
     CORVEL_BIN_DIR="${CORVEL_BIN_DIR}"
     CORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     CORVEL_TEST_TMP="${PROJECT_BINARY_DIR}/testtmp")
+  # The slowest test takes about a minute on a loaded machine; a hung one
+  # is stopped well inside the CI time.
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 600)
+    PROPERTIES TIMEOUT 300)
 endfunction()
 
 # corvel_program(<name> <main source> <libs...>)

@@ -12,6 +12,7 @@ if(CORVEL_TESTS)
            COMMAND sh -c "rm -rf \"$1\" && ${CMAKE_COMMAND} --install \"$2\" --prefix \"$1\" >/dev/null && \"$3\" \"$1\""
                    sh ${PROJECT_BINARY_DIR}/testtmp/install ${PROJECT_BINARY_DIR}
                    ${PROJECT_SOURCE_DIR}/scripts/check_install.sh)
+  set_tests_properties(InstallTree.ProgramsDataAndManPages PROPERTIES TIMEOUT 300)
 endif()
 
 set(CPACK_GENERATOR DEB)
