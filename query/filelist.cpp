@@ -278,7 +278,7 @@ void draw_file_list() {
 void show_status_line() {
   // A name longer than its 37 columns would push the counts off the row:
   // it is shown by its end, after "...".
-  std::string name = kept_name;
+  std::string name = pc::utf8_cells(kept_name);
   if (name.size() > 37) name = "..." + name.substr(name.size() - 34);
   char line[160];
   std::snprintf(line, sizeof line, "%-37s%6ld Words  %6ld Files  %6ld Selected", name.c_str(), ix.word_count,
@@ -409,6 +409,6 @@ const char* ixseek_error_text(int code) { return error_box_text(code); }
 void ix_error_box(int code) { error_box(code); }
 
 void ix_message_box(const std::string& text) {
-  box_text = text;
+  box_text = pc::utf8_cells(text);  // a file's name in UTF-8 takes a cell per character
   error_box(ix_err_message);
 }

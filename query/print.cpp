@@ -1,9 +1,11 @@
 // Printing a file raw on the printer: no pagination, headers or numbers.
 #include <memory>
 #include <new>
+#include <string>
 
 #include "platform/dos/file.h"
 #include "platform/pc/printer.h"
+#include "platform/pc/utf8_cells.h"
 #include "query/commands.h"
 #include "query/ixseek.h"
 #include "screen/keycodes.h"
@@ -28,7 +30,8 @@ void print_file(const char* path) {
     error_box(ix_err_printer);
     return;
   }
-  if (!confirm_yes("Print:", "Press \x01Y\x01 if you want to print the file", path)) return;
+  const std::string shown = pc::utf8_cells(path);  // a UTF-8 name takes a cell per character
+  if (!confirm_yes("Print:", "Press \x01Y\x01 if you want to print the file", shown.c_str())) return;
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[print_chunk]);
   if (!buffer) {
     error_box(ix_err_memory);
@@ -39,7 +42,7 @@ void print_file(const char* path) {
     error_box(-1);
     return;
   }
-  show_prompt("Printing...", inverse_colour(), "", path, place_centred);
+  show_prompt("Printing...", inverse_colour(), "", shown.c_str(), place_centred);
   bool stopped = false;
   while (!stopped) {
     long n = dos::read(handle, buffer.get(), print_chunk);

@@ -3,6 +3,7 @@
 // by byte.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "query/tests/commands_fixture.h"
@@ -62,6 +63,33 @@ TEST(ViewerUtf8, WordWrapBreaksAtTheScreenEdgeInCharacters) {
   for (int i = 0; i < 4; ++i) row2 += std::string(i ? " " : "") + "w\x94rter";
   EXPECT_EQ(r.dump("view")->line(1), row1) << r.dump("view")->all_text();
   EXPECT_EQ(r.dump("view")->line(2), row2);
+}
+
+// A UTF-8 name on the prompt lines (the print question, an error box that
+// names a file) takes a cell per character too.
+TEST(ViewerUtf8, NamesOnThePromptLinesShowAsCharacters) {
+  SKIP_WITHOUT_IXSEEK();
+  const std::string name = "gr\xC3\xBC\xC3\x9F" "e.txt", cells = "gr\x81\xE1" "e.txt";
+  std::string dir = make_index("utf8prompt", {{name, "new york\n"}, {"other.txt", "new york\n"}});
+  auto r = run(dir, "Enter p dump:confirm n Esc x y", {{"CORVEL_PRINTER_FILE", dir + "/printer.out"}});
+  ASSERT_NE(r.dump("confirm"), nullptr) << r.err;
+  EXPECT_NE(prompt2(*r.dump("confirm")).find(cells), std::string::npos) << prompt2(*r.dump("confirm"));
+  // The phrase's candidate that cannot be read is named in the error box.
+  std::filesystem::remove(dir + "/" + name);
+  r = run(dir, R"(q "\"new york\"" Enter dump:box Esc x y)");
+  ASSERT_NE(r.dump("box"), nullptr) << r.err;
+  EXPECT_NE(prompt1(*r.dump("box")).find(cells), std::string::npos) << prompt1(*r.dump("box"));
+
+  // An index name in UTF-8 on the status line keeps the counts in their columns.
+  for (const char* ext : {".wix", ".wdt", ".fix", ".fdt"})
+    std::filesystem::copy_file(dir + "/idx" + ext, dir + "/\xC3\x9C" "bersicht" + ext);
+  pc::HeadlessOptions opt;
+  opt.cwd = dir;
+  r = pc::headless_run(bin("ixseek"), {"\xC3\x9C" "bersicht"}, "dump:status x y", opt);
+  ASSERT_NE(r.dump("status"), nullptr) << r.err;
+  std::string status = r.dump("status")->line(r.dump("status")->rows - 3);
+  EXPECT_EQ(status.substr(0, 9), "\x9A" "bersicht") << status;
+  EXPECT_EQ(status.find(" Words"), 43u) << status;
 }
 
 TEST(ViewerUtf8, TheTerminalShowsTheCharacters) {
