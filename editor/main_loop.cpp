@@ -8,6 +8,8 @@
 #include "editor/status.h"
 #include "editor/textmenu.h"
 #include "editor/workspace.h"
+#include "platform/pc/frontend.h"
+#include "platform/pc/pc.h"
 #include "screen/prompt.h"
 #include "screen/screen.h"
 
@@ -52,6 +54,13 @@ CommandHandler command_handler(int code) {
 }
 
 bool run_one_key() {
+  // On a terminal, a resize while no key waits is followed at once (the
+  // screen would otherwise stand cut or half empty until the next key).
+  while (pc::frontend() && !pc::headless() && key_pending() == 0 && pc::keys_waiting() == 0) {
+    follow_terminal_rows();
+    pc::input_wait();
+    key_poll();
+  }
   key_get();
   int code = current_key, cls = current_key_class;
   if (cls == kc_command && code == ek_quit) {
