@@ -14,6 +14,7 @@
 #include "platform/dos/error.h"
 #include "platform/dos/file.h"
 #include "platform/dos/path.h"
+#include "platform/pc/cp437.h"
 #include "platform/pc/utf8_cells.h"
 #include "query/ixseek.h"
 #include "query/query.h"
@@ -366,6 +367,7 @@ bool directory_match(const std::string& pattern, const std::string& dir) {
 
 int filespec_match(const char* filespec, const char* file_key) {
   std::string key = file_key ? file_key : "";
+  const bool utf8_key = dos::is_utf8_text(key.data(), key.data() + key.size());
   std::string key_dir;
   std::size_t semi = key.find(';');
   if (semi != std::string::npos) {
@@ -377,10 +379,25 @@ int filespec_match(const char* filespec, const char* file_key) {
   if (spec.size() >= 2 && spec[1] == ':' &&
       ((spec[0] >= 'A' && spec[0] <= 'Z') || (spec[0] >= 'a' && spec[0] <= 'z')))
     spec.erase(0, 2);
+  // Letters beyond ASCII are typed as PC characters; a key in UTF-8 is
+  // matched against their UTF-8 form.
+  if (utf8_key) spec = typed_utf8(spec);
   dos::path_parts pat = dos::split_path(spec);
   if (!name_pattern_match(pat.name + pat.ext, key)) return 0;
   if (pat.dir.empty()) return 1;
   return directory_match(pat.dir, key_dir) ? 1 : 0;
+}
+
+std::string typed_utf8(const std::string& typed) {
+  std::string out;
+  for (char c : typed) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x80)
+      out += c;
+    else
+      pc::append_utf8(out, pc::cp437_to_unicode(b));
+  }
+  return out;
 }
 
 int compare_dates(const dos_date_time& a, const dos_date_time& b) {

@@ -165,6 +165,9 @@ inline long entry_file_number(const index_entry& entry) { return file_number_of(
 
 // 1 when the name and extension part of the file key match the filespec.
 int filespec_match(const char* filespec, const char* file_key);
+// A text typed at the keyboard, whose letters beyond ASCII are PC
+// characters, in UTF-8 as the names on this host are written.
+std::string typed_utf8(const std::string& typed);
 // 1, 0 or -1 comparing the date words of two stamps (year, month, day).
 int compare_dates(const dos_date_time& a, const dos_date_time& b);
 

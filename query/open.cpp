@@ -49,7 +49,11 @@ int open_command() {
   }
   std::string previous = index_name();
   close_index();
-  if (open_index(name) < 0) {
+  // The name as typed, else with its PC letters in UTF-8, as names on this
+  // host are written.
+  int opened = open_index(name);
+  if (opened < 0 && index_refusal().empty() && typed_utf8(name) != name) opened = open_index(typed_utf8(name).c_str());
+  if (opened < 0) {
     if (!index_refusal().empty())
       ix_message_box(refusal_box_text());
     else

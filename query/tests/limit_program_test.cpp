@@ -251,6 +251,20 @@ TEST(LimitProgram, OpenSwitchesIndexes) {
   EXPECT_NE(r.dump("other")->line(1).find("ONE"), std::string::npos) << r.dump("other")->line(1);
 }
 
+// The keyboard types PC characters; names on this host are in UTF-8.  A
+// filespec and an index name typed with letters beyond ASCII find them.
+TEST(LimitProgram, TypedPcLettersFindUtf8Names) {
+  SKIP_WITHOUT_IXSEEK();
+  std::string dir = make_index("typed_utf8", {{"gr\xC3\xBC\xC3\x9F" "e.txt", "hallo\n"}, {"other.txt", "hallo\n"}});
+  for (const char* ext : {".wix", ".wdt", ".fix", ".fdt"})
+    std::filesystem::copy_file(dir + "/idx" + ext, dir + "/\xC3\x9C" "bersicht" + ext);
+  auto r = run(dir, "l f \"gr\\x81*\" Enter dump:spec o \"\\x9A" "bersicht\" Enter dump:opened x y");
+  ASSERT_NE(r.dump("opened"), nullptr) << r.err;
+  EXPECT_EQ(selected(*r.dump("spec")), 1) << r.dump("spec")->all_text();
+  EXPECT_EQ(r.dump("opened")->line(r.dump("opened")->rows - 3).substr(0, 9), "\x9A" "bersicht")
+      << r.dump("opened")->all_text();
+}
+
 // The index is deleted under the program (here by the print command), so
 // not even the previous index can be opened again: the program ends with
 // status 1 instead of running on a closed index.
