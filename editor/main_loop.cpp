@@ -56,10 +56,11 @@ CommandHandler command_handler(int code) {
 bool run_one_key() {
   // On a terminal, a resize while no key waits is followed at once (the
   // screen would otherwise stand cut or half empty until the next key).
-  while (pc::frontend() && !pc::headless() && key_pending() == 0 && pc::keys_waiting() == 0) {
+  while (pc::frontend() && !pc::headless()) {
     follow_terminal_rows();
+    key_poll();   // as key_get waits: the poll (and the menu it keeps) first
+    if (key_pending() > 0 || pc::keys_waiting() > 0) break;
     pc::input_wait();
-    key_poll();
   }
   key_get();
   int code = current_key, cls = current_key_class;
