@@ -112,6 +112,15 @@ struct cache_slot {
 
 cache_slot g_cache[cache_slots];
 int g_current = 0;
+
+// Changes whenever node bytes may change: a slot loaded, an insertion, a
+// file opened, created or closed.  A cursor found to fit its node stays so
+// while it is unchanged.
+unsigned long g_node_epoch = 1;
+struct node_change {
+  node_change() { ++g_node_epoch; }
+  ~node_change() { ++g_node_epoch; }
+};
 bool g_cache_ready = false;
 
 void init_cache() {
@@ -138,6 +147,7 @@ void write_back(cache_slot& s) {
 // The next slot round-robin from the current one, written back and handed
 // to (file, pos).  It becomes current.
 cache_slot& take_slot(int file, std::int32_t pos) {
+  ++g_node_epoch;
   g_current = (g_current + 1) % cache_slots;
   cache_slot& s = g_cache[g_current];
   write_back(s);
@@ -277,7 +287,12 @@ bool cursor_fits(const std::uint8_t* n, int off) {
 // The node at the cursor's level, refusing a cursor offset that does not fit.
 std::uint8_t* checked_cursor_node(index_handle& h, int level) {
   std::uint8_t* n = fetch(h, level, h.path[level].position);
-  if (!cursor_fits(n, h.path[level].offset)) fatal(index_msg_read, h.path[level].position);
+  index_path_element& p = h.path[level];
+  if (p.fits_epoch == g_node_epoch && p.fits_position == p.position && p.fits_offset == p.offset) return n;
+  if (!cursor_fits(n, p.offset)) fatal(index_msg_read, p.position);
+  p.fits_position = p.position;
+  p.fits_offset = p.offset;
+  p.fits_epoch = g_node_epoch;
   return n;
 }
 
@@ -361,6 +376,7 @@ void reset_cursor(index_handle& h) {
 }  // namespace
 
 int index_create(const char* name, index_handle& h) {
+  node_change change;
   init_cache();
   dos::set_last_error(0);
   int f = dos::create(name);
@@ -379,6 +395,7 @@ int index_create(const char* name, index_handle& h) {
 }
 
 int index_open(const char* name, index_handle& h, index_access access) {
+  node_change change;
   init_cache();
   dos::set_last_error(0);
   int f = dos::open(name, access == index_access::read_write ? dos::open_mode::read_write : dos::open_mode::read);
@@ -392,6 +409,7 @@ int index_open(const char* name, index_handle& h, index_access access) {
 }
 
 int index_close(index_handle& h) {
+  node_change change;
   if (h.header_dirty) write_block(h.file, 0, h.header, index_header_size);
   h.header_dirty = false;
   for (cache_slot& s : g_cache)
@@ -406,6 +424,7 @@ int index_close(index_handle& h) {
 }
 
 void index_discard(index_handle& h) {
+  node_change change;
   for (cache_slot& s : g_cache)
     if (s.file == h.file) {
       s.position = -1;
@@ -419,6 +438,7 @@ void index_discard(index_handle& h) {
 static int insert_at_cursor(index_entry& entry, index_handle& h, std::size_t klen, bool checked = true);
 
 int index_insert(index_entry& entry, index_handle& h) {
+  node_change change;
   std::size_t klen = ::strnlen(entry.key, sizeof entry.key);
   if (klen > static_cast<std::size_t>(index_max_key)) return -1;
   if (search(h, entry.key, false)) return 0;
@@ -481,6 +501,7 @@ struct append_mark {
 }  // namespace
 
 int index_append(index_entry& entry, index_handle& h) {
+  node_change change;
   std::size_t klen = ::strnlen(entry.key, sizeof entry.key);
   if (klen > static_cast<std::size_t>(index_max_key) || klen == 0) return index_insert(entry, h);
   int levels = get16(h.header + off_levels);
@@ -614,7 +635,14 @@ int index_next(index_entry& entry, index_handle& h) {
     off = h.path[level].offset;
     int next = off == -1 ? 0 : off >= u ? u : off + entry_size(n, off);
     h.path[level].offset = static_cast<std::int16_t>(next);
-    if (next < u) break;
+    if (next < u) {
+      // The next entry of a node whose offset fit: it fits too.
+      index_path_element& p = h.path[level];
+      p.fits_position = p.position;
+      p.fits_offset = p.offset;
+      p.fits_epoch = g_node_epoch;
+      break;
+    }
     if (level == 0) {
       h.level = 0;
       return -2;

@@ -28,6 +28,11 @@ static_assert(sizeof(index_entry) == 108);
 struct index_path_element {
   std::int32_t position = 0;  // node on the cursor's path at this level
   std::int16_t offset = -1;   // entry offset, -1 before the first, used_bytes after the last
+  // The node and offset last known to fit each other, and the state of the
+  // node cache then: a walk checks each offset once, not at every step.
+  std::int32_t fits_position = -1;
+  std::int16_t fits_offset = -2;
+  unsigned long fits_epoch = 0;
 };
 
 // One per open file, owned by the caller.

@@ -368,6 +368,47 @@ TEST_F(Recfile, RandomInsertsWalkBothWaysAndSurviveReopen) {
   index_close(h);
 }
 
+// A walk that inserts as it goes (the cursor moves to each new key, nodes
+// split under it) goes on from the new key in key order.
+TEST_F(Recfile, WalkGoesOnInKeyOrderAcrossInsertions) {
+  index_handle h;
+  index_create(file("walk.wix").c_str(), h);
+  std::set<std::string> model;
+  char k[16];
+  for (int i = 0; i < 6000; i += 2) {
+    std::snprintf(k, sizeof k, "key%05d", i);
+    auto e = make(k);
+    ASSERT_EQ(index_insert(e, h), 1);
+    model.insert(k);
+  }
+  index_entry e;
+  ASSERT_EQ(index_first(e, h), 1);
+  std::string at = e.key;
+  for (int step = 1;; ++step) {
+    if (step % 7 == 0) {
+      // An odd key just after the cursor's: the cursor is left on it.
+      std::snprintf(k, sizeof k, "key%05d", std::atoi(at.c_str() + 3) + 1);
+      if (!model.count(k)) {
+        auto n = make(k);
+        ASSERT_EQ(index_insert(n, h), 1) << k;
+        model.insert(k);
+        at = k;
+      }
+    }
+    auto next = model.upper_bound(at);
+    int r = index_next(e, h);
+    if (next == model.end()) {
+      EXPECT_EQ(r, -2);
+      break;
+    }
+    ASSERT_EQ(r, 1) << "after " << at;
+    ASSERT_EQ(std::string(e.key), *next) << "after " << at;
+    at = e.key;
+  }
+  EXPECT_GE(index_level_count(h), 2);
+  index_close(h);
+}
+
 TEST_F(Recfile, TwoFilesShareTheCache) {
   index_handle a, b;
   index_create(file("a.wix").c_str(), a);
