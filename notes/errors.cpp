@@ -18,6 +18,7 @@ const char* jex_error_text(int code) {
     case 12: return "Nothing to print.";
     case 13: return "File name too long.";
     case 14: return "Command too long.";
+    case 15: return "Another program is saving this pile.";
     default: return "Unspecified Jex error.";
   }
 }

@@ -66,6 +66,7 @@ enum : int {
   jex_err_nothing = 12,      // "Nothing to print."
   jex_err_name_long = 13,    // "File name too long." (a name over 64 characters)
   jex_err_command_long = 14, // "Command too long." (an Execute text over 79)
+  jex_err_pile_busy = 15,    // another program is saving the same pile file
 };
 
 constexpr int pile_name_max = 64;       // pile and file names

@@ -40,7 +40,17 @@ extern bool pile_report_missing;
 int load_pile(const char* name, bool interactive);
 // 0 when the pile was written (or is empty, nothing to do), -1 when it was
 // not (cancelled, or the file could not be written: the error was shown).
+// The pile file is locked while it is written, so another copy saving it at
+// that moment is refused ("Another program is saving this pile.").  A pile
+// file that another program has replaced since this one loaded or last saved
+// it is overwritten only when the user answers Y; any other key keeps both
+// copies' work (the pile stays changed, to be saved under another name).
 int save_pile();
+// What tells one version of a pile file from another ("" when there is no
+// such file), and the version the pile in memory stands for: noted after a
+// plain load, a save and a name question, for save_pile's check.
+std::string pile_file_identity(const std::string& name);
+void remember_pile_file(const std::string& name, const std::string& identity);
 void clear_pile();
 void name_pile();
 // 0 to go on, -1 to cancel.

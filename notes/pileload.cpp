@@ -126,6 +126,7 @@ int load_pile(const char* name_arg, bool interactive) {
     return -1;
   }
   dos::set_buffered(h, true);
+  std::string seen = pile_file_identity(name);  // the version about to be read
   if (interactive) {
     show_prompt("Loading...", inverse_colour(), name.c_str(), "", 0);
     prompt_hold();
@@ -163,6 +164,7 @@ int load_pile(const char* name_arg, bool interactive) {
       if (!merge) {
         pile.changed = false;
         std::snprintf(pile.name, sizeof pile.name, "%s", name.c_str());
+        remember_pile_file(name, seen);
         if (interactive) show_pile_name();
       }
       // Bytes behind the last note mean the counts do not match the file.

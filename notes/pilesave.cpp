@@ -10,6 +10,7 @@
 #include "notes/status.h"
 #include "platform/dos/error.h"
 #include "platform/dos/file.h"
+#include "platform/dos/lock.h"
 #include "platform/dos/path.h"
 #include "platform/dos/replace_file.h"
 #include "screen/prompt.h"
@@ -74,6 +75,8 @@ bool write_block(int h, const std::string& bytes, long& written) {
 
 }  // namespace
 
+int claim_pile_file(const std::string& target, dos::file_lock& lock);  // pileguard.cpp
+
 // Asks for a pile name ("Save:" or "Name:"), with the question for a name
 // that exists.  True with the completed name in out.
 bool ask_pile_name(const char* title, std::string& out) {
@@ -101,6 +104,7 @@ bool ask_pile_name(const char* title, std::string& out) {
   }
   clear_prompt();
   out = name;
+  remember_pile_file(name, pile_file_identity(name));
   return true;
 }
 
@@ -123,6 +127,8 @@ int save_pile() {
     show_error(-1);
     return -1;
   }
+  dos::file_lock lock;  // held until the new file has taken the old one's place
+  if (claim_pile_file(target, lock) != 0) return -1;
   std::string temp;
   int h = dos::create_beside(target, temp);
   if (h < 0) {
@@ -150,6 +156,7 @@ int save_pile() {
     show_error(-1);
     return -1;
   }
+  remember_pile_file(target, pile_file_identity(target));
   for (int i = 0; i < pile_count(); ++i) pile_note(i)->flags &= std::uint16_t(~note_changed);
   pile.changed = false;
   clear_prompt();
