@@ -91,6 +91,10 @@ void copy_note() {
   if (ok && count > 0) ok = insert_lines(n, 0, count) == 0;
   for (int i = 0; ok && i < count; ++i)
     ok = copy_chars(n, i, 0, src, i, 0, line_length(src, i)) == 0;
+  // A copy of a File note shares its file: it needs writing only when the
+  // original's text does.
+  if (n->flags & note_file)
+    n->flags = std::uint16_t((n->flags & ~note_changed) | (src->flags & note_changed));
   int at = pile.current + 1;
   if (!ok || pile_insert(at, n) < 0) {
     free_note(n);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "notes/lines.h"
 #include "notes/note.h"
 #include "notes/windows.h"
 #include "screen/prompt.h"
@@ -60,6 +61,11 @@ void properties_dialog() {
       if (k == p.key) {
         n->flags ^= p.bit;
         known = true;
+        // Text that becomes a File note's is not in its file yet: marked
+        // changed, the next save writes it there (or keeps it in the pile
+        // file) instead of dropping it.
+        if (p.bit == note_file && (n->flags & note_file) && line_count(n) > 0)
+          n->flags |= note_changed;
       }
     if (!known) error_beep();
   }

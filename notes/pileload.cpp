@@ -83,6 +83,10 @@ Step load_note(Reader& in, int at, bool merge, bool& long_name) {
       long_name = true;  // such a name would open some other file
     } else if (pile_import_text) {
       int r = pile_import_text(n, false);
+      // The text only came in from the file: it is not a change to write
+      // back (that would turn tabs into spaces, CR LF into LF, and cut a
+      // file the pool could not hold).
+      n->flags &= std::uint16_t(~note_changed);
       // A missing file leaves the note empty; running out of memory ends
       // the load.
       if (r > 0 && r != jex_err_split && r != jex_err_nulls) return Step::stop;
@@ -99,8 +103,9 @@ Step load_note(Reader& in, int at, bool merge, bool& long_name) {
     if (insert_bytes(n, i, 0, buf.data(), k) < 0) return Step::memory;
   }
   // A note's own text, as the file holds it: its Changed bit stays as
-  // stored.  A File note is marked, by its import or here when its text was
-  // kept in the pile file, so that the next save writes its text out.
+  // stored.  A File note whose text was kept in the pile file (its file
+  // could not be written) is marked, so that the next save writes it out;
+  // one read from its file is not.
   if (!(n->flags & note_file)) n->flags = std::uint16_t((n->flags & ~note_changed) | stored_changed);
   else if (m > 0) n->flags |= note_changed;
   return Step::ok;

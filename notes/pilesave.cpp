@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "config/params.h"
 #include "notes/lines.h"
@@ -25,8 +26,10 @@ void put_word(std::string& out, unsigned v) {
   out.push_back(char((v >> 8) & 0xFF));
 }
 
-// One note block as it goes into the file.
-std::string note_block(Note* n, bool& long_name) {
+// One note block as it goes into the file.  unexported is set for a File
+// note whose changed text had to stay in the pile file.
+std::string note_block(Note* n, bool& long_name, bool& unexported) {
+  unexported = false;
   std::string out(reinterpret_cast<const char*>(n), note_head_bytes);
   const char* d = note_description(n);
   std::size_t dlen = std::strlen(d);
@@ -37,13 +40,19 @@ std::string note_block(Note* n, bool& long_name) {
     if (dlen > file_name_desc_max) {
       // Not usable as a file name: the text stays in the pile file.
       long_name = long_name || line_count(n) > 0;
+    } else if (std::strcspn(d, ";") == 0) {
+      // No file name (empty, or nothing before the ";"): the text stays in
+      // the pile file.
     } else if (!(n->flags & note_changed) || line_count(n) == 0) {
       inline_lines = false;  // its file holds the text already
     } else if (pile_export_text && pile_export_text(n, false) == 0) {
       inline_lines = false;
+    } else {
+      unexported = true;
     }
     // A changed text that could not be exported stays in the pile file, so
-    // nothing is lost when the note's own file could not be written.
+    // nothing is lost when the note's own file could not be written; it
+    // stays changed, so the next save writes it out (or keeps it here).
   }
   if (!inline_lines) {
     put_word(out, 0);
@@ -144,7 +153,12 @@ int save_pile() {
   long written = 0;
   bool ok = write_block(h, head, written);
   bool long_name = false;
-  for (int i = 0; ok && i < pile_count(); ++i) ok = write_block(h, note_block(pile_note(i), long_name), written);
+  std::vector<bool> unexported(std::size_t(pile_count()), false);
+  for (int i = 0; ok && i < pile_count(); ++i) {
+    bool kept = false;
+    ok = write_block(h, note_block(pile_note(i), long_name, kept), written);
+    unexported[std::size_t(i)] = kept;
+  }
   if (!ok) {
     int e = dos::last_error();
     dos::discard_new(h, temp);
@@ -157,7 +171,8 @@ int save_pile() {
     return -1;
   }
   remember_pile_file(target, pile_file_identity(target));
-  for (int i = 0; i < pile_count(); ++i) pile_note(i)->flags &= std::uint16_t(~note_changed);
+  for (int i = 0; i < pile_count(); ++i)
+    if (!unexported[std::size_t(i)]) pile_note(i)->flags &= std::uint16_t(~note_changed);
   pile.changed = false;
   clear_prompt();
   if (long_name) show_error(jex_err_name_long);

@@ -131,6 +131,11 @@ int read_text_file(Note* note, bool interactive) {
     // An empty note takes the file as its own: a File note named after it.
     if (set_description(note, name.c_str()) == 0) note->flags |= note_file | note_nowrap;
   }
+  // A File note that was empty now holds just what its file holds: nothing
+  // to write back until the text is edited.  (Writing it would turn tabs
+  // into spaces and CR LF into LF, or cut the file short after a partial
+  // read.)
+  if (had_no_lines && (note->flags & note_file)) note->flags &= std::uint16_t(~note_changed);
   if (interactive) {
     make_cursor_visible();
     redraw_if_current(note);

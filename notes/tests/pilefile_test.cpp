@@ -284,18 +284,26 @@ TEST_F(NotesTest, FileNotesUseTheirOwnFile) {
   ASSERT_EQ(load_pile(path("f").c_str(), false), 0);
   EXPECT_EQ(imports, 1);
   EXPECT_EQ(text_of(pile_note(0), 0), "from the file");
-  EXPECT_TRUE(pile_note(0)->flags & note_changed);  // so the first save writes the file
+  EXPECT_FALSE(pile_note(0)->flags & note_changed) << "text read from the file is no change";
+  ASSERT_EQ(save_pile(), 0);
+  EXPECT_EQ(exports, 0) << "an unedited File note's file is not written";
+  EXPECT_EQ(read_file(path("f.jex")), bytes) << "line count 0";
+  // An edit is written to the file by the next save, once.
+  insert_text(pile_note(0), 0, 0, "edited ");
   ASSERT_EQ(save_pile(), 0);
   EXPECT_EQ(exports, 1);
-  // Line count 0; the head as it stood when written (Changed from the import).
-  f.flags = note_file | note_changed;
-  EXPECT_EQ(read_file(path("f.jex")), pile_bytes({f}, 2));
   ASSERT_EQ(save_pile(), 0);
   EXPECT_EQ(exports, 1) << "unchanged text is not written again";
-  // An export that fails keeps the text in the pile file instead.
+  // An export that fails keeps the text in the pile file, and the note
+  // changed: the next save still writes it to the file.
   insert_text(pile_note(0), 1, 0, "more");
   export_fails = true;
   ASSERT_EQ(save_pile(), 0);
+  EXPECT_EQ(exports, 2);
+  EXPECT_TRUE(pile_note(0)->flags & note_changed);
+  ASSERT_EQ(save_pile(), 0);
+  EXPECT_EQ(exports, 3) << "tried again";
+  EXPECT_NE(read_file(path("f.jex")).find("more"), std::string::npos) << "still kept in the pile";
   pile = Pile{};
   pile_import_text = nullptr;
   ASSERT_EQ(load_pile(path("f").c_str(), false), 0);

@@ -179,3 +179,73 @@ TEST_F(ScreenTest, AMissingFileIsReported) {
   n->flags |= note_file;
   EXPECT_EQ(read_text_file(n, false), -1) << "a File note whose file is missing";
 }
+
+// A File note's text read from its file (at load, by an import into an
+// empty note, in a copy) is not an edit: saving the pile leaves the file
+// byte for byte as it was, tabs and CR LF included.  An edit is written back.
+TEST_F(ScreenTest, FileNotesFileIsWrittenBackOnlyAfterAnEdit) {
+  const std::string original = "a\tb\r\n\tindented\r\nlast\r\n";
+  write_file("data.txt", original);
+  TestNote f;
+  f.flags = note_file | note_changed;  // as a save leaves the head
+  f.description = "data.txt";
+  write_file("p.jex", pile_bytes({f}, 2));
+  start("C Esc q j");
+  ASSERT_EQ(load_pile("p", false), 0);
+  ASSERT_EQ(text(pile_note(0)), (Lines{"a   b", "    indented", "last"}));
+  ASSERT_EQ(save_pile(), 0);
+  EXPECT_EQ(read_file("data.txt"), original) << "a load and a save";
+  browse();  // Copy: the copy shares the file
+  ASSERT_EQ(pile_count(), 2);
+  ASSERT_EQ(save_pile(), 0);
+  EXPECT_EQ(read_file("data.txt"), original) << "a copied note";
+  start("");
+  ASSERT_EQ(load_pile("p", false), 0);
+  ASSERT_EQ(pile_count(), 2);
+  ASSERT_EQ(save_pile(), 0);
+  EXPECT_EQ(read_file("data.txt"), original) << "both loaded again and saved";
+  insert_text(pile_note(1), 2, 4, "!");
+  ASSERT_EQ(save_pile(), 0);
+  EXPECT_EQ(read_file("data.txt"), "a   b\n    indented\nlast!\n") << "written back after an edit";
+}
+
+TEST_F(ScreenTest, ImportIntoAnEmptyNoteLeavesTheFileUntilEdited) {
+  const std::string original = "one\ttwo\r\nthree\r\n";
+  write_file("in.txt", original);
+  start("F i \"in.txt\" Enter F s q");
+  add_note({});
+  std::snprintf(pile.name, sizeof pile.name, "p.jex");
+  browse();
+  Note* n = pile_note(0);
+  ASSERT_TRUE(n->flags & note_file);
+  EXPECT_EQ(read_file("in.txt"), original) << "the save after the import";
+  EXPECT_FALSE(pile.changed);
+  insert_text(n, 1, 0, "x");
+  ASSERT_EQ(save_pile(), 0);
+  EXPECT_EQ(read_file("in.txt"), "one two\nxhree\n");
+}
+
+// Setting the File property on a note with text: its text is not in the
+// file yet, so the save writes it there instead of dropping it.
+TEST_F(ScreenTest, TextOfANoteMadeAFileNoteIsWrittenToItsFile) {
+  start("F8 f Enter Esc");
+  Note* n = add_note({"keep me"}, 20, 8, "made.txt");
+  std::snprintf(pile.name, sizeof pile.name, "p.jex");
+  edit();
+  ASSERT_TRUE(n->flags & note_file);
+  ASSERT_EQ(save_pile(), 0);
+  EXPECT_EQ(read_file("made.txt"), "keep me\n");
+}
+
+// A File note with no file name before its ";" has nowhere to write its
+// text: it stays in the pile file.
+TEST_F(ScreenTest, FileNoteWithoutAFileNameKeepsItsTextInThePile) {
+  start("");
+  Note* n = add_note({"only here"}, 20, 8, ";shopping");
+  n->flags |= note_file | note_changed;
+  std::snprintf(pile.name, sizeof pile.name, "p.jex");
+  ASSERT_EQ(save_pile(), 0);
+  start("");
+  ASSERT_EQ(load_pile("p", false), 0);
+  EXPECT_EQ(text(pile_note(0)), Lines{"only here"});
+}
