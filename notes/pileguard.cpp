@@ -49,6 +49,8 @@ int claim_pile_file(const std::string& target, dos::file_lock& lock) {
   // Another program saved this pile since this one read or wrote it (or the
   // pile took this name without its question): overwrite only when asked to.
   std::string first = "Pile \1" + target + "\1 was changed by another program.";
+  // A long name would push the words off the line (the status line shows it).
+  if (target.size() > 31) first = "This pile was changed by another program.";
   show_prompt("Save:", inverse_colour(), first.c_str(), "Press \1Y\1 to overwrite it anyway.", 20);
   prompt_hold();
   int k = key_get();

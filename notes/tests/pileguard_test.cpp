@@ -52,21 +52,26 @@ TEST_F(NotesTest, SaveOverAPileAnotherCopySavedAsksAndNoKeepsBoth) {
 }
 
 TEST_F(NotesTest, SaveOverAPileAnotherCopySavedOverwritesOnYOnly) {
-  write_file("p.jex", pile_bytes(sample_notes(), 4));
+  // A name too long to share the line with the question is left out of it.
+  const std::string p = "a-pile-with-a-name-as-long-as-the-prompt.jex";
+  write_file(p, pile_bytes(sample_notes(), 4));
   machine("dump:asked y");
-  ASSERT_EQ(load_pile("p", false), 0);
-  other_copy_saves("p.jex", pile_bytes(other_notes(), 8));
+  ASSERT_EQ(load_pile(p.c_str(), false), 0);
+  other_copy_saves(p, pile_bytes(other_notes(), 8));
   ASSERT_EQ(insert_text(pile_note(0), 0, 0, "MINE "), 0);
   ASSERT_EQ(save_pile(), 0);
-  ASSERT_NE(pc::parse_dump_stream(h->output()).dump("asked"), nullptr);
+  pc::HeadlessResult r = pc::parse_dump_stream(h->output());
+  ASSERT_NE(r.dump("asked"), nullptr);
+  EXPECT_EQ(r.dump("asked")->line(23).substr(0, 5), "Save:");
+  EXPECT_TRUE(r.dump("asked")->contains("This pile was changed by another program."));
   EXPECT_FALSE(pile.changed);
-  std::string mine = read_file("p.jex");
+  std::string mine = read_file(p);
   EXPECT_EQ(mine.substr(0, 2), std::string("\3\0", 2));
   // The file is now this copy's own: the next save asks nothing (the key
   // script is used up, so a question would end the test).
   ASSERT_EQ(insert_text(pile_note(1), 0, 0, "more"), 0);
   EXPECT_EQ(save_pile(), 0);
-  EXPECT_NE(read_file("p.jex"), mine);
+  EXPECT_NE(read_file(p), mine);
 }
 
 TEST_F(NotesTest, SaveWhileAnotherCopyIsSavingIsRefused) {
