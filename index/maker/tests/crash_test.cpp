@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <regex>
+#include <utility>
 
 #include "corpus.h"
 #include "harness.h"
@@ -226,18 +230,47 @@ TEST(stop_signals, term_and_hup_finish_the_run_cleanly) {
   fs::create_directories(dir);
   write_bytes(dir / "notindex.wds", "the and of a\n");
   write_bytes(dir / "list", write_corpus(dir, 0, 150, 21, 60000));
-  for (const char* sig : {"TERM", "HUP", "INT"}) {
+  const std::pair<const char*, int> sigs[] = {{"TERM", SIGTERM}, {"HUP", SIGHUP}, {"INT", SIGINT}};
+  for (const auto& [sig, signo] : sigs) {
     SCOPED_TRACE(sig);
     for (const char* ext : {".wdt", ".wix", ".fdt", ".fix"}) fs::remove(dir / (std::string("idx") + ext));
-    // (The output of the signal before goes first: the wait below must not
-    // take its lines for this run's.)
-    std::string cmd = "cd '" + dir.string() + "' && rm -f out.txt && { '" + ixmake_bin() +
-                      "' idx @list /C > out.txt 2>&1 & pid=$!; "
-                      "n=0; while ! grep -q 'words processed' out.txt && [ $n -lt 2000 ]; do sleep 0.005; n=$((n+1)); done; "
-                      "kill -" + sig + " $pid; wait $pid; echo $? > rc.txt; }";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::string out = read_bytes(dir / "out.txt");
-    EXPECT_EQ(read_bytes(dir / "rc.txt"), "0\n") << out;
+    // The signal goes the moment the first result line is read from the
+    // run's output (a pipe): a shell loop polling a file could be too slow
+    // on a loaded machine, and the run would have ended first.
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const std::string bin = ixmake_bin();
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (::chdir(dir.c_str()) != 0) ::_exit(126);
+      ::dup2(pipe_fds[1], 1);
+      ::dup2(pipe_fds[1], 2);
+      ::close(pipe_fds[0]);
+      ::close(pipe_fds[1]);
+      ::execl(bin.c_str(), bin.c_str(), "idx", "@list", "/C", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(pipe_fds[1]);
+    std::string out;
+    bool sent = false;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) != 0;) {
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      out.append(buf, static_cast<std::size_t>(n));
+      if (!sent && out.find("words processed") != std::string::npos) {
+        ::kill(pid, signo);
+        sent = true;
+      }
+    }
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(sent) << out;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << out;
     EXPECT_NE(out.find("\nUser requested indexing be stopped!  Cleaning up...\n"), std::string::npos) << out;
     EXPECT_NE(out.find("\nIndexing interrupted.\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("Compressing"), std::string::npos);
