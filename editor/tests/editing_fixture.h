@@ -18,6 +18,7 @@
 #include "editor/workspace.h"
 #include "platform/pc/headless.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/testing/headless_keys.h"
 #include "platform/pc/testing/headless_run.h"
 #include "screen/prompt.h"
 
@@ -39,13 +40,8 @@ class EditingTest : public ::testing::Test {
   // A fresh editor whose keys come from script, on a "terminal" of rows
   // rows.  Settings changed in wex_params() before the call hold.
   void machine(const std::string& script, int rows = 25) {
-    std::vector<pc::ScriptEvent> ev;
     std::string err;
-    ASSERT_TRUE(pc::parse_key_script(script, &ev, &err)) << err;
-    pc::set_frontend(nullptr);
-    h = std::make_unique<pc::Headless>(std::move(ev));
-    h->set_exit_at_end(false);
-    pc::set_frontend(h.get());
+    ASSERT_TRUE(pc::use_headless(script, h, &err)) << err;
     pc::reset(pc::Adapter::vga, rows);
     key_flush();
     prompt_release();
@@ -57,13 +53,8 @@ class EditingTest : public ::testing::Test {
   // The keys that the next waits for a key get (for calling commands
   // directly); the screen stays as it is.
   void feed(const std::string& script) {
-    std::vector<pc::ScriptEvent> ev;
     std::string err;
-    ASSERT_TRUE(pc::parse_key_script(script, &ev, &err)) << err;
-    auto next = std::make_unique<pc::Headless>(std::move(ev));
-    next->set_exit_at_end(false);
-    pc::set_frontend(next.get());
-    h = std::move(next);
+    ASSERT_TRUE(pc::use_headless(script, h, &err)) << err;
   }
   // Runs the main loop until the script has run out.
   void keys(const std::string& script) {

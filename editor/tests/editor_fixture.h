@@ -19,6 +19,7 @@
 #include "editor/wex.h"
 #include "platform/pc/headless.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/testing/headless_keys.h"
 #include "platform/pc/testing/headless_run.h"
 #include "screen/prompt.h"
 #include "screen/screen.h"
@@ -54,13 +55,8 @@ class EditorTest : public ::testing::Test {
   // A fresh machine and editor screen; the script gives the keys that
   // prompts and error boxes will take.
   void start(const std::string& script, int rows = 25) {
-    std::vector<pc::ScriptEvent> ev;
     std::string err;
-    ASSERT_TRUE(pc::parse_key_script(script, &ev, &err)) << err;
-    pc::set_frontend(nullptr);
-    h = std::make_unique<pc::Headless>(std::move(ev));
-    h->set_exit_at_end(false);
-    pc::set_frontend(h.get());
+    ASSERT_TRUE(pc::use_headless(script, h, &err)) << err;
     pc::reset(pc::Adapter::vga, rows);
     key_flush();
     prompt_release();
@@ -97,19 +93,8 @@ class EditorTest : public ::testing::Test {
   }
 
   // Cells of the active page.
-  std::uint8_t ch(int r, int c) {
-    pc::PageView p = pc::page_view();
-    return p.cells[(r * p.cols + c) * 2];
-  }
-  std::uint8_t at(int r, int c) {
-    pc::PageView p = pc::page_view();
-    return p.cells[(r * p.cols + c) * 2 + 1];
-  }
-  std::string row_text(int r) {
-    std::string s;
-    for (int c = 0; c < 80; ++c) s += char(ch(r, c));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-  }
+  std::uint8_t ch(int r, int c) { return pc::page_char(r, c); }
+  std::uint8_t at(int r, int c) { return pc::page_attr(r, c); }
+  std::string row_text(int r) { return pc::page_row(r); }
   std::vector<unsigned> beeps() { return h->beeps(); }
 };

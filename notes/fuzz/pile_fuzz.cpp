@@ -18,6 +18,7 @@
 #include "platform/pc/ems.h"
 #include "platform/pc/headless.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/testing/headless_keys.h"
 #include "screen/prompt.h"
 #include "screen/screen.h"
 
@@ -37,13 +38,8 @@ void setup_once() {
 // A machine whose keys answer the error boxes a save may show (a File
 // note's name too long for a file name).
 void fresh(int rows, bool ems) {
-  std::vector<pc::ScriptEvent> keys;
   std::string err;
-  if (!pc::parse_key_script("Esc Esc Esc Esc Esc Esc Esc Esc", &keys, &err)) std::abort();
-  pc::set_frontend(nullptr);
-  g_fe = std::make_unique<pc::Headless>(std::move(keys));
-  g_fe->set_exit_at_end(false);
-  pc::set_frontend(g_fe.get());
+  if (!pc::use_headless("Esc Esc Esc Esc Esc Esc Esc Esc", g_fe, &err)) std::abort();
   pc::set_ems_present(ems);
   pc::reset(pc::Adapter::vga, rows);
   pool_reset();

@@ -21,6 +21,7 @@
 #include "platform/pc/ems.h"
 #include "platform/pc/headless.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/testing/headless_keys.h"
 #include "screen/prompt.h"
 #include "screen/screen.h"
 
@@ -56,13 +57,8 @@ class NotesTest : public ::testing::Test {
   }
   // A fresh machine and pile with this key script.
   void machine(const std::string& script, int rows = 25) {
-    std::vector<pc::ScriptEvent> ev;
     std::string err;
-    ASSERT_TRUE(pc::parse_key_script(script, &ev, &err)) << err;
-    pc::set_frontend(nullptr);
-    h = std::make_unique<pc::Headless>(std::move(ev));
-    h->set_exit_at_end(false);
-    pc::set_frontend(h.get());
+    ASSERT_TRUE(pc::use_headless(script, h, &err)) << err;
     pc::set_ems_present(false);
     pc::reset(pc::Adapter::vga, rows);
     pool_reset();
@@ -78,20 +74,9 @@ class NotesTest : public ::testing::Test {
   }
   std::string path(const std::string& name) const { return name; }
 
-  std::uint8_t ch(int r, int c) {
-    pc::PageView p = pc::page_view();
-    return p.cells[(r * p.cols + c) * 2];
-  }
-  std::uint8_t at(int r, int c) {
-    pc::PageView p = pc::page_view();
-    return p.cells[(r * p.cols + c) * 2 + 1];
-  }
-  std::string row_text(int r) {
-    std::string s;
-    for (int c = 0; c < 80; ++c) s += char(ch(r, c));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-  }
+  std::uint8_t ch(int r, int c) { return pc::page_char(r, c); }
+  std::uint8_t at(int r, int c) { return pc::page_attr(r, c); }
+  std::string row_text(int r) { return pc::page_row(r); }
   bool screen_has(const std::string& text) {
     for (int r = 0; r < pc::page_view().rows; ++r)
       if (row_text(r).find(text) != std::string::npos) return true;
