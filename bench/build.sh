@@ -18,6 +18,7 @@
 # ones unpacked, files over 100 KB left out) and the man5 and man8 pages,
 # unpacked.  It is made once in WORK_DIR/docs and reused.
 set -e
+. "$(dirname "$0")/lib.sh"
 BIN=$(cd "${1:-build/bin}" && pwd)
 WORK=${2:-/tmp/corvel-bench}
 RUNS=${CORVEL_BENCH_RUNS:-5}
@@ -89,14 +90,10 @@ median() {
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 percent() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f %%", 100 * a / b; else print "-" }'; }
-# Peak memory of a command in MiB (GNU time), or "?".
+# Peak memory of a command (a shell text) in MiB, or "?".
 peak_mib() {
-  if [ -x /usr/bin/time ]; then
-    /usr/bin/time -f '%M' -o "$RUN/peak" sh -c "$*" > /dev/null 2>&1 || true
-    awk '{ printf "%.0f", $1 / 1024 }' "$RUN/peak"
-  else
-    echo "?"
-  fi
+  kb=$(peak_kb sh -c "$*")
+  if [ "$kb" = "?" ]; then echo "?"; else awk -v k="$kb" 'BEGIN { printf "%.0f", k / 1024 }'; fi
 }
 mib() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1048576 }'; }
 

@@ -13,29 +13,20 @@
 # sets how many times each process is timed in each of five rounds
 # (default 10).
 set -e
+. "$(dirname "$0")/lib.sh"
 
-BIN=$(cd "${1:?usage: edit.sh BIN WORK [WORD [REPLACEMENT]]}" && pwd)
-mkdir -p "${2:?usage: edit.sh BIN WORK [WORD [REPLACEMENT]]}"
-WORK=$(cd "$2" && pwd)
+bench_dirs "edit.sh BIN WORK [WORD [REPLACEMENT]]" "$@"
 WORD=${3:-the}
 OTHER=${4:-a}
 RUNS=${CORVEL_BENCH_RUNS:-10}
 
 [ -x "$BIN/wex" ] || { echo "edit.sh: $BIN/wex not built" >&2; exit 1; }
-if ! command -v vim >/dev/null 2>&1; then
-  if [ "$(id -u)" = 0 ]; then
-    apt-get install -y vim >/dev/null
-  else
-    echo "edit.sh: vim is missing; run: apt-get install vim" >&2
-    exit 1
-  fi
-fi
+need_vim
 
 DIR="$WORK/edit"
 mkdir -p "$DIR"
 TEXT="$DIR/text.txt"
-DOCS=$(ls -d /usr/share/vim/vim*/doc 2>/dev/null | head -n 1)
-[ -n "$DOCS" ] || { echo "edit.sh: no vim documentation found" >&2; exit 1; }
+vim_docs
 # The editor reads lines of up to 998 characters and expands tabs; the
 # text is made of ordinary lines so both programs see the same thing.
 # It ends in a line of text: the editor drops empty lines at the end of a
@@ -45,20 +36,6 @@ echo "The end." >> "$TEXT"
 LINES=$(wc -l < "$TEXT")
 BYTES=$(wc -c < "$TEXT")
 cd "$DIR"
-
-now_ns() { date +%s%N; }
-
-# Average wall time in microseconds of RUNS runs of a command.
-time_runs() {
-  start=$(now_ns)
-  i=0
-  while [ "$i" -lt "$RUNS" ]; do
-    "$@" >/dev/null 2>&1 || true
-    i=$((i + 1))
-  done
-  end=$(now_ns)
-  echo $(( (end - start) / 1000 / RUNS ))
-}
 
 # Standard input is not left to the caller: piped text would be read
 # instead of the file.
@@ -90,20 +67,11 @@ fi
 OCC=$(LC_ALL=C grep -o -i "$WORD" "$TEXT" | wc -l)
 echo "Text: $LINES lines, $BYTES bytes; \"$WORD\" occurs $OCC times (any case)."
 
-# Rounds of all four, taking turns, so that a busy moment of the machine
-# weighs on each alike.
+# Five rounds of all four, taking turns.
 { wex_global; vim_global; wex_count; grep_count; } > /dev/null 2>&1 || true   # warm the page cache
-WG=0 VG=0 WC=0 GC=0
-ROUNDS=5
-r=0
-while [ "$r" -lt "$ROUNDS" ]; do
-  WG=$((WG + $(time_runs wex_global)))
-  VG=$((VG + $(time_runs vim_global)))
-  WC=$((WC + $(time_runs wex_count)))
-  GC=$((GC + $(time_runs grep_count)))
-  r=$((r + 1))
-done
-WG=$((WG / ROUNDS)) VG=$((VG / ROUNDS)) WC=$((WC / ROUNDS)) GC=$((GC / ROUNDS))
+# shellcheck disable=SC2046
+set -- $(alternating_rounds 5 wex_global vim_global wex_count grep_count)
+WG=$1 VG=$2 WC=$3 GC=$4
 
 ratio() { echo "scale=2; $1 / $2" | bc -l; }
 printf '%-44s %10s us\n' "wex load + Global \"$WORD\" -> \"$OTHER\" + quit" "$WG"

@@ -13,45 +13,22 @@
 # peak memory needs /usr/bin/time (GNU time).  CORVEL_BENCH_RUNS sets how
 # many times each process is timed in each of five rounds (default 10).
 set -e
+. "$(dirname "$0")/lib.sh"
 
-BIN=$(cd "${1:?usage: load.sh BIN WORK}" && pwd)
-mkdir -p "${2:?usage: load.sh BIN WORK}"
-WORK=$(cd "$2" && pwd)
+bench_dirs "load.sh BIN WORK" "$@"
 RUNS=${CORVEL_BENCH_RUNS:-10}
 
 [ -x "$BIN/wex" ] || { echo "load.sh: $BIN/wex not built" >&2; exit 1; }
-if ! command -v vim >/dev/null 2>&1; then
-  if [ "$(id -u)" = 0 ]; then
-    apt-get install -y vim >/dev/null
-  else
-    echo "load.sh: vim is missing; run: apt-get install vim" >&2
-    exit 1
-  fi
-fi
+need_vim
 
 DIR="$WORK/load"
 mkdir -p "$DIR"
 TEXT="$DIR/text.txt"
-DOCS=$(ls -d /usr/share/vim/vim*/doc 2>/dev/null | head -n 1)
-[ -n "$DOCS" ] || { echo "load.sh: no vim documentation found" >&2; exit 1; }
+vim_docs
 cat "$DOCS"/*.txt | head -n 15998 > "$TEXT"
 LINES=$(wc -l < "$TEXT")
 BYTES=$(wc -c < "$TEXT")
 cd "$DIR"
-
-now_ns() { date +%s%N; }
-
-# Average wall time in microseconds of RUNS runs of a command.
-time_runs() {
-  start=$(now_ns)
-  i=0
-  while [ "$i" -lt "$RUNS" ]; do
-    "$@" >/dev/null 2>&1 || true
-    i=$((i + 1))
-  done
-  end=$(now_ns)
-  echo $(( (end - start) / 1000 / RUNS ))
-}
 
 wex_end() { CORVEL_KEYS="Ctrl+End F10" CORVEL_SCREEN_DUMP=/dev/null "$BIN/wex" "$TEXT" < /dev/null; }
 vim_end() { vim -u NONE -i NONE -n -es -c 'normal G' -c 'q!' "$TEXT" < /dev/null; }
@@ -67,30 +44,12 @@ if ! grep -q "$want" "$DIR/dump.txt"; then
 fi
 rm -f "$DIR/dump.txt"
 
-# Peak resident memory in KB of one run of a command (GNU time), or "?".
-peak_kb() {
-  if [ -x /usr/bin/time ]; then
-    /usr/bin/time -f '%M' -o "$DIR/mem.txt" "$@" < /dev/null > /dev/null 2>&1 || true
-    tail -n 1 "$DIR/mem.txt"
-  else
-    echo "?"
-  fi
-}
-
 wex_end; vim_end   # warm the page cache
-# Rounds of both, taking turns, so that a busy moment of the machine
-# weighs on both alike.
-W=0
-V=0
+# Five rounds of both, taking turns.
 ROUNDS=5
-r=0
-while [ "$r" -lt "$ROUNDS" ]; do
-  W=$((W + $(time_runs wex_end)))
-  V=$((V + $(time_runs vim_end)))
-  r=$((r + 1))
-done
-W=$((W / ROUNDS))
-V=$((V / ROUNDS))
+# shellcheck disable=SC2046
+set -- $(alternating_rounds "$ROUNDS" wex_end vim_end)
+W=$1 V=$2
 WM=$(peak_kb env CORVEL_KEYS="Ctrl+End F10" CORVEL_SCREEN_DUMP=/dev/null "$BIN/wex" "$TEXT")
 VM=$(peak_kb vim -u NONE -i NONE -n -es -c 'normal G' -c 'q!' "$TEXT")
 

@@ -11,10 +11,9 @@
 # CORVEL_BENCH_RUNS sets how many times each command is timed (default 5;
 # the best time counts, the machine may be busy).
 set -e
+. "$(dirname "$0")/lib.sh"
 
-BIN=$(cd "${1:?usage: popup.sh BIN WORK}" && pwd)
-mkdir -p "${2:?usage: popup.sh BIN WORK}"
-WORK=$(cd "$2" && pwd)
+bench_dirs "popup.sh BIN WORK" "$@"
 RUNS=${CORVEL_BENCH_RUNS:-5}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 

@@ -18,6 +18,7 @@
 # CORVEL_BENCH_PHRASE the two words of the phrase and proximity queries
 # (default "page table", which suits the kernel's Documentation).
 set -e
+. "$(dirname "$0")/lib.sh"
 
 BIN=$(cd "${1:?usage: query.sh BIN WORK [CORPUS_DIR [INDEX [FTS_DB]]]}" && pwd)
 WORK=$(cd "${2:?usage: query.sh BIN WORK [CORPUS_DIR [INDEX [FTS_DB]]]}" && pwd)
@@ -42,20 +43,6 @@ FTS_TABLE=$(sqlite3 "$FTS_DB" "SELECT name FROM sqlite_master WHERE sql LIKE 'CR
 case "$INDEX" in /*) ;; *) INDEX=$(cd "$CORPUS_DIR" && cd "$(dirname "$INDEX")" && pwd)/$(basename "$INDEX") ;; esac
 FTS_DB=$(cd "$(dirname "$FTS_DB")" && pwd)/$(basename "$FTS_DB")
 cd "$CORPUS_DIR"
-
-now_ns() { date +%s%N; }
-
-# Average wall time in microseconds of RUNS runs of a command.
-time_runs() {
-  start=$(now_ns)
-  i=0
-  while [ "$i" -lt "$RUNS" ]; do
-    "$@" >/dev/null 2>&1 || true
-    i=$((i + 1))
-  done
-  end=$(now_ns)
-  echo $(( (end - start) / 1000 / RUNS ))
-}
 
 # One headless ixseek process: open the index, run the query, leave.
 ixseek_query() {
