@@ -12,6 +12,7 @@
 #include "notes/lines.h"
 #include "notes/pilefile.h"
 #include "notes/startup.h"
+#include "notes/tests/notes_machine.h"
 #include "notes/textfile.h"
 #include "notes/windows.h"
 #include "platform/pc/ems.h"
@@ -36,19 +37,7 @@ void setup_once() {
   pc::set_frontend(g_fe.get());
 }
 
-void fresh() {
-  pc::set_ems_present(true);
-  pc::reset(pc::Adapter::vga, 25);
-  pool_reset();
-  pile = Pile{};
-  notes_view = NotesView{};
-  key_flush();
-  prompt_release();
-  screen_init_notes(notes_params(), jex_error_text);
-  save_video_state();
-  enter_text_mode();
-  notes_start();
-}
+void fresh() { notes_machine_start(25, true); }
 
 Note* file_note(const std::string& path) {
   Note* n = new_note_record();

@@ -14,6 +14,7 @@
 #include "notes/pilefile.h"
 #include "notes/startup.h"
 #include "notes/status.h"
+#include "notes/tests/notes_machine.h"
 #include "notes/windows.h"
 #include "platform/pc/ems.h"
 #include "platform/pc/headless.h"
@@ -40,17 +41,7 @@ void setup_once() {
 void fresh(int rows, bool ems) {
   std::string err;
   if (!pc::use_headless("Esc Esc Esc Esc Esc Esc Esc Esc", g_fe, &err)) std::abort();
-  pc::set_ems_present(ems);
-  pc::reset(pc::Adapter::vga, rows);
-  pool_reset();
-  pile = Pile{};
-  notes_view = NotesView{};
-  key_flush();
-  prompt_release();
-  screen_init_notes(notes_params(), jex_error_text);
-  save_video_state();
-  enter_text_mode();
-  notes_start();
+  notes_machine_start(rows, ems);
 }
 
 std::string slurp(const char* path) {

@@ -17,6 +17,7 @@
 #include "notes/startup.h"
 #include "notes/status.h"
 #include "notes/windows.h"
+#include "notes/tests/notes_machine.h"
 #include "notes/tests/pile_bytes.h"
 #include "platform/pc/ems.h"
 #include "platform/pc/headless.h"
@@ -59,18 +60,8 @@ class NotesTest : public ::testing::Test {
   void machine(const std::string& script, int rows = 25) {
     std::string err;
     ASSERT_TRUE(pc::use_headless(script, h, &err)) << err;
-    pc::set_ems_present(false);
-    pc::reset(pc::Adapter::vga, rows);
-    pool_reset();
-    pile = Pile{};
-    notes_view = NotesView{};
-    key_flush();
-    prompt_release();
     menu_state = 0;
-    screen_init_notes(notes_params(), jex_error_text);
-    save_video_state();
-    enter_text_mode();
-    notes_start();
+    notes_machine_start(rows, false);
   }
   std::string path(const std::string& name) const { return name; }
 
