@@ -12,6 +12,10 @@
 #include <string>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "index/db/keynames.h"
 #include "platform/dos/error.h"
 #include "platform/dos/file.h"
@@ -43,6 +47,43 @@ struct mark_guard {
 
 bool wc(char c) { return is_word_char(static_cast<unsigned char>(c)); }
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool plain_search = false;  // tests: the byte-by-byte search, no pre-filter
+
+// The first p in [from, to - m] where buf[p, p + m) equals the lowered
+// pattern as the matchers compare (only A-Z fold), or -1.  Bytes are first
+// compared with bit 5 set, which folds A-Z onto a-z and never separates
+// two bytes that compare equal; the candidates are then compared exactly.
+long find_folded(const char* pat, std::size_t m, const char* buf, long from, long to) {
+  const long last = to - static_cast<long>(m);
+  auto equal_at = [&](long p) {
+    for (std::size_t i = 0; i < m; ++i)
+      if (lower(buf[p + static_cast<long>(i)]) != pat[i]) return false;
+    return true;
+  };
+  long p = from;
+#if defined(__SSE2__)
+  if (!plain_search && m > 0) {
+    const __m128i fold = _mm_set1_epi8(0x20);
+    const __m128i first = _mm_set1_epi8(static_cast<char>(pat[0] | 0x20));
+    const __m128i final = _mm_set1_epi8(static_cast<char>(pat[m - 1] | 0x20));
+    for (; p + 15 <= last; p += 16) {
+      __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + p)), fold);
+      __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + p + m - 1)), fold);
+      unsigned mask = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, final))));
+      while (mask) {
+        long q = p + __builtin_ctz(mask);
+        if (equal_at(q)) return q;
+        mask &= mask - 1;
+      }
+    }
+  }
+#endif
+  for (; p <= last; ++p)
+    if (equal_at(p)) return p;
+  return -1;
+}
 
 int link_of(int j) {
   if (j < 0 || j >= static_cast<int>(std::size(ix.links))) return 0;
@@ -189,8 +230,12 @@ bool phrase_run_in(const text_region& r, int k, int e, int anchor) {
 // One pass over an open file, chunk by chunk, each starting overlap words
 // back into the one before: 1 as soon as found(buf, limit) holds for a
 // chunk, 0 at the end of the file, on a failed read or without a buffer.
+// The words of a pass must all lie whole within one chunk's limit, so a
+// chunk that lacks the text of one of them (as a substring, letters folded
+// as the matchers fold them) cannot hold a match: must is that text, lowered
+// ("" when every word is a lone '*').
 template <class Found>
-int scan_chunks(int handle, int overlap, Found found) {
+int scan_chunks(int handle, int overlap, const std::string& must, Found found) {
   if (!scan_buffer && !obtain_scan_buffer()) return 0;
   char* buf = scan_buffer.get();
   for (;;) {
@@ -198,15 +243,31 @@ int scan_chunks(int handle, int overlap, Found found) {
     long limit = 0;
     long n = read_chunk(handle, buf, overlap, &more, &limit);
     if (n <= 0) return 0;
-    if (found(buf, limit)) return 1;
+    bool possible = plain_search || must.empty() || find_folded(must.data(), must.size(), buf, 0, limit) >= 0;
+    if (possible && found(buf, limit)) return 1;
     if (!more) return 0;
   }
+}
+
+// The pre-filter text for the words first..last: the longest of their
+// literal parts (a trailing '*' left off), lowered; the longest is taken as
+// the one least likely to occur by chance.
+std::string must_text(int first, int last) {
+  std::string best;
+  for (int i = first; i <= last; ++i) {
+    std::string t = word_text(i);
+    if (!t.empty() && t.back() == '*') t.pop_back();
+    if (t.size() > best.size()) best = t;
+  }
+  for (char& c : best) c = lower(c);
+  return best;
 }
 
 }  // namespace
 
 long scan_size() { return current_scan_size; }
 void set_scan_size(long size) { current_scan_size = size; }
+void set_plain_scan(bool plain) { plain_search = plain; }
 
 long prev_word_start(const char* text, long p, long lo) {
   while (p > lo && !wc(text[p - 1])) --p;
@@ -249,37 +310,14 @@ long find_word(const char* word, const text_region& r) {
     return -1;
   }
 
-  std::size_t shift[256];
-  std::fill(std::begin(shift), std::end(shift), m + 1);
-  for (std::size_t i = 0; i < m; ++i) shift[static_cast<unsigned char>(pat[i])] = m - i;
-
-  // The sentinel: a copy of the pattern after the region ends every search
-  // in a match, so the inner loop needs no end test.
-  char saved[query_text_max + 2];
-  std::memcpy(saved, buf + r.end, m + 1);
-  std::memcpy(buf + r.end, pat, m);
-  buf[r.end + static_cast<long>(m)] = 0;
-
-  long result = -1;
   long p = r.start;
   for (;;) {
-    std::size_t i = 0;
-    while (i < m && pat[i] == lower(buf[p + static_cast<long>(i)])) ++i;
-    if (i == m) {
-      long after = p + static_cast<long>(m);
-      if (after > r.end) break;
-      char next = after == r.end ? saved[0] : buf[after];
-      if ((p == r.start || !wc(buf[p - 1])) && (prefix || !wc(next))) {
-        result = p;
-        break;
-      }
-      ++p;
-      continue;
-    }
-    p += static_cast<long>(shift[static_cast<unsigned char>(lower(buf[p + static_cast<long>(m)]))]);
+    p = find_folded(pat, m, buf, p, r.end);
+    if (p < 0) return -1;
+    long after = p + static_cast<long>(m);
+    if ((p == r.start || !wc(buf[p - 1])) && (prefix || !wc(buf[after]))) return p;
+    ++p;
   }
-  std::memcpy(buf + r.end, saved, m + 1);
-  return result;
 }
 
 int near_word(const text_region& r, long p, int d, int w) {
@@ -351,7 +389,7 @@ int scan_phrase(int handle, int k) {
 
   int anchor = phrase_anchor(k, e);
   int overlap = 2 + std::max({e - k, k > 0 ? link_of(k) : 0, link_of(e + 1)});
-  return scan_chunks(handle, overlap,
+  return scan_chunks(handle, overlap, must_text(k, e),
                      [&](char* buf, long limit) { return phrase_run_in({buf, 0, limit}, k, e, anchor); });
 }
 
@@ -369,7 +407,7 @@ int scan_proximity(int handle, int k) {
   show_progress(msg);
 
   int overlap = 2 + largest;
-  return scan_chunks(handle, overlap, [&](char* buf, long limit) {
+  return scan_chunks(handle, overlap, must_text(k, e), [&](char* buf, long limit) {
     bool all = true;
     for (int i = k; i < e && all; ++i) {
       int d = link_of(i + 1);

@@ -5,13 +5,13 @@
 
 #include <cstdint>
 
-// Bytes of text the matchers may need beyond a region's end: the search
-// sentinel (a copy of the pattern) and the byte after it.
+// Bytes a text buffer keeps beyond a region's end: the matchers read the
+// byte at the end (the one after a word that ends there).
 constexpr int scan_spare = 116;
 
 // A region of text: positions are offsets into buf, end is exclusive.  The
-// buffer must have scan_spare writable bytes after end (find_word puts its
-// sentinel there and restores the bytes).
+// buffer must have scan_spare bytes after end (the matchers read the byte
+// at end).
 struct text_region {
   char* buf = nullptr;
   long start = 0;
@@ -48,3 +48,6 @@ int find_phrase(int k, const text_region& r);
 // The scan size in use (32767, halved while memory is short).
 long scan_size();
 void set_scan_size(long size);  // tests
+// Tests: true makes the scans search byte by byte without the chunk
+// pre-filter (the plain path the fast one must agree with).
+void set_plain_scan(bool plain);

@@ -153,4 +153,63 @@ TEST_F(Chunks, WordPositions) {
   EXPECT_EQ(word_at("*", t, 14, 14), 0);     // nothing stands at the end
 }
 
+// The fast scan (the chunk pre-filter and the folded substring search) must
+// find exactly what the plain byte-by-byte scan finds; every row is also
+// checked against the answer it should give, so a pre-filter that drops a
+// true match fails here.
+TEST_F(Chunks, FastScanAgreesWithThePlainScan) {
+  struct row {
+    const char* query;
+    std::string text;
+    int expected;
+    const char* word_chars = default_word_chars;
+  };
+  const std::string edge = filler(32767 - 3);  // "page" cut by the chunk's end
+  const std::string row_text[] = {
+      "x PAGE TaBlE y",
+      "pagetable page-table",
+      "the page\r\ntable",
+      "Page\tTable",
+  };
+  const row rows[] = {
+      {"\"page table\"", row_text[0], 1},
+      {"\"page table\"", row_text[1], 1},  // '-' is no word character
+      {"\"page table\"", "pagetable tablepage", 0},
+      {"\"page table\"", "page tables", 0},
+      {"\"page table\"", row_text[2], 1},
+      {"\"page table\"", row_text[3], 1},
+      {"\"page table\"", edge + "page table " + filler(100), 1},
+      {"\"page table\"", edge + "page tabl " + filler(100), 0},
+      {"\"page table\"", filler(32767 - 2) + "TABLE" + filler(40000) + "page table", 1},
+      {"\"pag* tab*\"", "PAGES TABLEAU", 1},
+      {"\"pag* tab*\"", "apages tableau", 0},
+      {"\"* table\"", "any TABLE", 1},
+      {"\"* *\"", "two words", 1},
+      {"\"* *\"", "one", 0},
+      {"page .3. table", "page one two TABLE", 1},
+      {"page .3. table", "TABLE one two PAGE", 1},
+      {"page .3. table", "page one two three table", 0},
+      {"page .2. tab*", edge + "page x " + "Tables", 1},
+      // High bytes are no letters: they match only themselves, case and all.
+      {"\"caf\x82 au\"", "CAF\x82 AU", 1, "a-zA-Z0-9\x80-\xA5"},
+      {"\"caf\x82 au\"", "CAF\x90 AU", 0, "a-zA-Z0-9\x80-\xA5"},
+      {"\"caf\x82 au\"", "caf\x82" "au caf\x82 au", 1, "a-zA-Z0-9\x80-\xA5"},
+      // '@' and '`' differ only in the bit that folds letters.
+      {"\"a@b c\"", "A`B C a@b c", 1, "a-zA-Z0-9@"},
+      {"\"a@b c\"", "A`B C", 0, "a-zA-Z0-9@"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.query) + " in " + r.text.substr(r.text.size() > 60 ? r.text.size() - 60 : 0));
+    build_word_table(r.word_chars, ix.db.word_table);
+    query(r.query);
+    set_plain_scan(true);
+    int plain = scan(r.text);
+    set_plain_scan(false);
+    int fast = scan(r.text);
+    EXPECT_EQ(plain, r.expected);
+    EXPECT_EQ(fast, plain);
+  }
+  build_word_table(default_word_chars, ix.db.word_table);
+}
+
 }  // namespace
