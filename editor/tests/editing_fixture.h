@@ -13,6 +13,7 @@
 #include "editor/dispatch.h"
 #include "editor/display.h"
 #include "editor/line_store.h"
+#include "editor/tests/editor_machine.h"
 #include "editor/search.h"
 #include "editor/wex.h"
 #include "editor/workspace.h"
@@ -42,11 +43,7 @@ class EditingTest : public ::testing::Test {
   void machine(const std::string& script, int rows = 25) {
     std::string err;
     ASSERT_TRUE(pc::use_headless(script, h, &err)) << err;
-    pc::reset(pc::Adapter::vga, rows);
-    key_flush();
-    prompt_release();
-    menu_state = 0;
-    start_editor_screen();
+    editor_machine_start(rows);
     reset_search();
   }
 

@@ -15,6 +15,7 @@
 #include "config/params.h"
 #include "editor/display.h"
 #include "editor/line_store.h"
+#include "editor/tests/editor_machine.h"
 #include "editor/workspace.h"
 #include "editor/wex.h"
 #include "platform/pc/headless.h"
@@ -57,11 +58,7 @@ class EditorTest : public ::testing::Test {
   void start(const std::string& script, int rows = 25) {
     std::string err;
     ASSERT_TRUE(pc::use_headless(script, h, &err)) << err;
-    pc::reset(pc::Adapter::vga, rows);
-    key_flush();
-    prompt_release();
-    menu_state = 0;
-    start_editor_screen();
+    editor_machine_start(rows);
   }
 
   static std::vector<std::string> lines(const Workspace* w) {
