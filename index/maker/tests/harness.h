@@ -75,6 +75,13 @@ inline bool nobody_can_reach(const fs::path& dir) {
   return std::system(cmd.c_str()) == 0;
 }
 
+// Elapsed seconds depend on the machine's load and on where a second
+// begins; the tests compare every run's output as taking 0 seconds.
+inline std::string zero_seconds(const std::string& out) {
+  static const std::regex secs("[0-9]+ seconds");
+  return std::regex_replace(out, secs, "0 seconds");
+}
+
 struct run_result {
   int status = -1;      // exit status, or 128 + signal
   std::string out;      // standard output
@@ -108,10 +115,7 @@ class scratch : public ::testing::Test {
     } else if (WIFSIGNALED(rc)) {
       r.status = 128 + WTERMSIG(rc);
     }
-    // Elapsed seconds depend on the machine's load and on where a second
-    // begins; the tests compare every run as taking 0 seconds.
-    static const std::regex secs("[0-9]+ seconds");
-    r.out = std::regex_replace(read_bytes(out), secs, "0 seconds");
+    r.out = zero_seconds(read_bytes(out));
     r.err = read_bytes(err);
     fs::remove(out);
     fs::remove(err);

@@ -225,7 +225,7 @@ TEST_F(ixmake_run_test, stop_words_from_the_program_directory_or_nowhere) {
   std::string cmd = "cd '" + dir.string() + "' && ./ixmake-copy idx2 a.txt > out2 2>&1";
   int rc = std::system(cmd.c_str());
   EXPECT_EQ(WEXITSTATUS(rc), 1);
-  EXPECT_EQ(bytes("out2"),
+  EXPECT_EQ(zero_seconds(bytes("out2")),
             "Could not find file [notindex.wds].\n\nIndexing complete.\n0 bytes in 0 files processed in 0 seconds.\n");
   EXPECT_TRUE(database_matches_files(dir, "idx2"));
 }
