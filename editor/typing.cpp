@@ -38,28 +38,71 @@ void typing_class() {
   type_text(s, n);
 }
 
-}  // namespace
+// How many of the n characters of s go in before the word-wrap check would
+// break the cursor line: typed one at a time, the check acts on the first
+// key after which the line's text (trailing spaces left out) reaches the
+// margin.  All n when word wrap is off or no key gets there.
+int keys_before_wrap(const char* s, int n) {
+  const WexParams& prm = wex_params();
+  if (!prm.word_wrap) return n;
+  const Workspace* w = cur_ws;
+  const int col = w->cur_col;
+  const char* p = line_text(w, w->cur_line);
+  std::string t = p ? p : "";
+  if (int(t.size()) < col) t.resize(std::size_t(col), ' ');
+  for (int i = 0; i < n; ++i) {
+    const std::size_t at = std::size_t(col + i);
+    if (insert_mode() || at >= t.size())
+      t.insert(at, 1, s[i]);
+    else
+      t[at] = s[i];
+    const std::size_t end = t.find_last_not_of(' ');
+    if (end != std::string::npos && int(end) + 1 >= prm.right_margin) return i + 1;
+  }
+  return n;
+}
 
-void type_text(const char* text, int n) {
+// Puts n characters in at the cursor, moves the cursor past them and runs
+// the word-wrap check.  False when the rest of a batch cannot go in: the
+// line is full or memory ran out.
+bool put_text(const char* s, int n) {
   Workspace* w = cur_ws;
   const int line = w->cur_line, col = w->cur_col;
   // A line never grows past max_column characters: what does not fit is
   // refused with the beep.
   int room = insert_mode() ? max_column - std::max(line_length(w, line), col) : max_column - col;
+  bool full = false;
   if (n > room) {
     error_beep();
     n = std::max(room, 0);
+    full = true;
   }
-  if (n == 0) return;
-  // A NUL would end the line's string: it goes in as a space, as a loaded
-  // file's NULs do.
-  std::string s(text, std::size_t(n));
-  std::replace(s.begin(), s.end(), '\0', ' ');
-  if (insert_mode() && open_gap(w, line, col, n) != 0) return;
-  if (write_text(w, line, col, s.data(), n) != 0) return;
+  if (n == 0) return false;
+  if (insert_mode() && open_gap(w, line, col, n) != 0) return false;
+  if (write_text(w, line, col, s, n) != 0) return false;
   request_redraw(redraw_leave, line);
   move_cursor(line, col + n);
   wrap_check();
+  return !full;
+}
+
+}  // namespace
+
+void type_text(const char* text, int n) {
+  // A NUL would end the line's string: it goes in as a space, as a loaded
+  // file's NULs do.
+  std::string s(text, std::size_t(std::max(n, 0)));
+  std::replace(s.begin(), s.end(), '\0', ' ');
+  // The batch goes in whole up to each key at which word wrap breaks the
+  // line, and is wrapped there, so that a run typed ahead ends as the same
+  // keys typed one at a time would.
+  const char* p = s.data();
+  while (n > 0) {
+    const int k = keys_before_wrap(p, n);
+    if (!put_text(p, k)) return;
+    p += k;
+    n -= k;
+  }
 }
 
 void wrap_check() {

@@ -4,8 +4,8 @@
 // counts are the keys' repeat counts.
 #pragma once
 
-// Types s (n characters) at the cursor as one batch, then the word-wrap
-// check.
+// Types s (n characters) at the cursor as one batch, wrapped as often as
+// the same keys typed one at a time would be.
 void type_text(const char* s, int n);
 // The word-wrap check after typing (nothing when word wrap is off).
 void wrap_check();

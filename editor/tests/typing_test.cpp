@@ -162,13 +162,18 @@ struct WrapCase {
   int to_line, to_col;
 };
 
+// Word wrap on at the given margin, in insert or typeover mode.
+void wrap_on(bool insert, int margin) {
+  wex_params().entry_mode = insert ? 1 : 0;
+  wex_params().word_wrap = 1;
+  wex_params().right_margin = std::uint8_t(margin);
+}
+
 class WrapTest : public EditingTest, public ::testing::WithParamInterface<WrapCase> {};
 
 TEST_P(WrapTest, AtTheMargin) {
   const WrapCase& k = GetParam();
-  wex_params().entry_mode = k.insert ? 1 : 0;
-  wex_params().word_wrap = 1;
-  wex_params().right_margin = 20;
+  wrap_on(k.insert, 20);
   text(k.before, k.line, k.col);
   keys(k.typed);
   EXPECT_EQ(lines(), k.after);
@@ -193,9 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Editing, WrapTest, ::testing::ValuesIn(wrap_cases),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(WrapTest, ShippedMarginMovesTheLastWordWithItsIndent) {
-  wex_params().entry_mode = 1;
-  wex_params().word_wrap = 1;
-  wex_params().right_margin = 65;
+  wrap_on(true, 65);
   std::string l = "    ";
   while (l.size() < 58) l += "word ";
   l += "abcde";   // 64 characters, the cursor at the end
@@ -207,6 +210,81 @@ TEST_F(WrapTest, ShippedMarginMovesTheLastWordWithItsIndent) {
   EXPECT_EQ(line(), 1);
   EXPECT_EQ(col(), 10);
   EXPECT_LT(line_length(cur_ws, 0), 65);
+}
+
+// Keys typed ahead go in as batches of up to 64; each batch must end as the
+// same keys typed one per wait do, wrapping as often as that would.
+struct TypeAheadCase {
+  const char* name;
+  Lines before;
+  int line, col;
+  bool insert;
+  const char* typed;
+};
+
+class TypeAheadTest : public EditingTest, public ::testing::WithParamInterface<TypeAheadCase> {
+ protected:
+  struct Result {
+    Lines text;
+    int line, col;
+  };
+  Result run(const std::string& script) {
+    const TypeAheadCase& k = GetParam();
+    text(k.before, k.line, k.col);
+    keys(script);
+    return {lines(), line(), col()};
+  }
+};
+
+TEST_P(TypeAheadTest, WrapsAsKeyByKey) {
+  const TypeAheadCase& k = GetParam();
+  wrap_on(k.insert, 20);
+  const std::string quoted = std::string("\"") + k.typed + "\"";
+  const Result batch = run("{ " + quoted + " }");
+  const Result single = run(quoted);
+  EXPECT_EQ(batch.text, single.text);
+  EXPECT_EQ(batch.line, single.line);
+  EXPECT_EQ(batch.col, single.col);
+  for (const std::string& l : batch.text) {
+    const std::size_t end = l.find_last_not_of(' ');
+    EXPECT_LT(end == std::string::npos ? 0 : end + 1, 20u) << "overlong line: " << l;
+  }
+}
+
+const TypeAheadCase type_ahead_cases[] = {
+    {"words_on_empty_line", {}, 0, 0, true,
+     "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll"},
+    {"paragraph_past_one_batch", {}, 0, 0, true,
+     "The quick brown fox jumps over the lazy dog while five boxing wizards jump "
+     "quickly and a sphinx of black quartz judges my vow to pack my box."},
+    {"ends_mid_word", {"start"}, 0, 5, true, " one two three four five six seve"},
+    {"inside_line_with_tail", {"aaaa zzzz yyyy"}, 0, 5, true,
+     "bbbb cccc dddd eeee ffff gggg hhhh "},
+    {"typeover_existing_text", {"xxxx xxxx xxxx", "yyyy yyyy yyyy yyyy", "zz"}, 0, 0, false,
+     "aaaa bbbb cccc dddd eeee ffff gggg hhhh"},
+    {"typeover_spaces_over_text", {"abcdefghijklmnopqrs"}, 0, 0, false,
+     "x                    yy zz"},
+    {"indented_line", {"    start"}, 0, 9, true,
+     " of a long indented run of words that wraps more than once"},
+    {"indented_typeover", {"    start"}, 0, 9, false,
+     " of a long indented run of words that wraps more than once"},
+    {"word_longer_than_margin", {}, 0, 0, true, "abcdefghijklmnopqrstuvwxyzabcdefghijklmnop"},
+    {"long_word_after_words", {"aa bb"}, 0, 5, true, " abcdefghijklmnopqrstuvwxyzabcdefghij cc"},
+    {"long_word_typeover", {"aa bb"}, 0, 5, false, " abcdefghijklmnopqrstuvwxyzabcdefghij cc"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Editing, TypeAheadTest, ::testing::ValuesIn(type_ahead_cases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(WrapTest, PastedParagraphWrapsAtTheShippedMargin) {
+  wrap_on(true, 65);
+  text({}, 0, 0);
+  keys("{ \"Word wrap breaks a pasted paragraph at the margin as it goes in, "
+       "line after line, never leaving one long line behind it.\" }");
+  EXPECT_EQ(lines(), (Lines{"Word wrap breaks a pasted paragraph at the margin as it goes in,",
+                            "line after line, never leaving one long line behind it."}));
+  EXPECT_EQ(line(), 1);
+  EXPECT_EQ(col(), 55);
 }
 
 }  // namespace
