@@ -10,7 +10,10 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -32,11 +35,28 @@ constexpr long scan_first_size = 32767;
 constexpr long scan_min_size = 512;
 
 long current_scan_size = scan_first_size;  // halved sizes persist for the run
-std::unique_ptr<char[]> scan_buffer;       // scan size + scan_spare, per verification
+// Scan size + scan_spare, per verification; each scanning thread has its own.
+thread_local std::unique_ptr<char[]> scan_buffer;
 
 bool progress_pending = false;  // the next scan shows its progress message
-int phrase_mark = 0;            // scan_phrase, find_phrase or phrase_at runs
-int proximity_mark = 0;         // near_word or scan_proximity runs
+thread_local int phrase_mark = 0;     // scan_phrase, find_phrase or phrase_at runs
+thread_local int proximity_mark = 0;  // near_word or scan_proximity runs
+
+// What a scan on a worker thread would have done to the progress message,
+// in order: the main thread plays it back when it takes the result, so the
+// screen sees what a sequential run shows.
+struct progress_event {
+  bool pending = false;  // the next scan shows its message
+  std::string text;      // else a message shown if one is pending
+};
+thread_local std::vector<progress_event>* progress_trace = nullptr;
+
+void mark_progress() {
+  if (progress_trace)
+    progress_trace->push_back({true, {}});
+  else
+    progress_pending = true;
+}
 
 struct mark_guard {
   int& mark;
@@ -98,6 +118,10 @@ const char* word_text(int w) {
 bool in_phrase(int w) { return link_of(w) == -1 || link_of(w + 1) == -1; }
 
 void show_progress(const std::string& text) {
+  if (progress_trace) {
+    progress_trace->push_back({false, text});
+    return;
+  }
   if (!progress_pending) return;
   progress_pending = false;
   show_prompt_line("Query:", inverse_colour(), text.c_str());
@@ -451,7 +475,7 @@ int scan_file_chain(int handle, int k) {
         while (link_of(k + 1) > 0) ++k;
     }
     if (found && link_of(k + 1) != 0) {
-      progress_pending = true;
+      mark_progress();
       continue;
     }
     break;
@@ -460,6 +484,51 @@ int scan_file_chain(int handle, int k) {
   return found;
 }
 
+namespace {
+
+bool sequential_verify = false;  // tests: one candidate after another on this thread
+
+// One candidate file of a verification and what its scan gave.
+struct candidate {
+  long file = 0;
+  std::string key;
+  enum { waiting, unreadable, matched, unmatched } outcome = waiting;
+  std::string shown;                    // the name an unreadable one is shown by
+  std::vector<progress_event> progress;  // the scan's messages, to play back
+};
+
+// Opens and scans one candidate; the outcome stays waiting only on a
+// thread without a scan buffer.
+void scan_candidate(candidate& c, key_paths& paths, int k) {
+  const std::string path = paths.find(c.key);
+  int h = path.empty() ? -1 : dos::open(path, dos::open_mode::read);
+  if (h < 0) {
+    c.outcome = candidate::unreadable;
+    c.shown = path.empty() ? shown_key_path(c.key.c_str()) : path;
+    return;
+  }
+  c.outcome = scan_file_chain(h, k) ? candidate::matched : candidate::unmatched;
+}
+
+// Scans candidates [from, to) on a worker thread, each with its scan's
+// progress recorded instead of shown.  A thread that cannot have a scan
+// buffer leaves its candidates waiting for the main thread.
+void scan_block(std::vector<candidate>& all, std::size_t from, std::size_t to, int k, const std::string& index_dir) {
+  scan_buffer.reset(new (std::nothrow) char[static_cast<std::size_t>(current_scan_size) + scan_spare]);
+  if (!scan_buffer) return;
+  key_paths paths(index_dir);
+  for (std::size_t i = from; i < to; ++i) {
+    progress_trace = &all[i].progress;
+    scan_candidate(all[i], paths, k);
+  }
+  progress_trace = nullptr;
+  scan_buffer.reset();
+}
+
+}  // namespace
+
+void set_sequential_verify(bool sequential) { sequential_verify = sequential; }
+
 int verify_chain(int k, std::uint8_t* set) {
   if (!obtain_scan_buffer()) {
     ix_error_box(ix_err_memory);
@@ -467,24 +536,50 @@ int verify_chain(int k, std::uint8_t* set) {
   }
   progress_pending = true;
 
-  // A candidate that cannot be read is no match: it leaves the set, and one
-  // box for the whole verification names the first and counts them.
-  key_paths paths(index_directory());
-  long unreadable = 0;
-  std::string first_unreadable;
+  // The file index is walked once, then the candidates are scanned.
+  std::vector<candidate> all;
   index_entry e;
   long files = static_cast<long>(ix.set_size) * 8;
   for (int r = index_first(e, ix.db.files); r == 1; r = index_next(e, ix.db.files)) {
     long n = entry_file_number(e);
     if (e.record_position < file_header_size || n < 0 || n >= files || !set_has(set, n)) continue;
-    const std::string path = paths.find(e.key);
-    int h = path.empty() ? -1 : dos::open(path, dos::open_mode::read);
-    if (h < 0) {
-      if (unreadable++ == 0) first_unreadable = path.empty() ? shown_key_path(e.key) : path;
-      set_remove(set, n);
-      continue;
+    candidate c;
+    c.file = n;
+    c.key = e.key;
+    all.push_back(std::move(c));
+  }
+
+  // Worker threads scan contiguous blocks of at least 32 candidates (a
+  // thread and its own directory listings cost more than a few files; the
+  // files of one directory mostly stay in one block, which lists it once).
+  std::size_t threads = sequential_verify ? 1 : std::max(1u, std::thread::hardware_concurrency());
+  threads = std::min<std::size_t>(threads, all.size() / 32);
+  if (threads > 1) {
+    const std::string dir = index_directory();
+    std::vector<std::thread> workers;
+    for (std::size_t t = 0; t < threads; ++t)
+      workers.emplace_back(scan_block, std::ref(all), all.size() * t / threads, all.size() * (t + 1) / threads, k,
+                           std::cref(dir));
+    for (std::thread& w : workers) w.join();
+  }
+
+  // Results are taken in the order of the file index, as a sequential run
+  // takes them; a candidate no worker scanned is scanned here.  A candidate
+  // that cannot be read is no match: it leaves the set, and one box for the
+  // whole verification names the first and counts them.
+  key_paths paths(index_directory());
+  long unreadable = 0;
+  std::string first_unreadable;
+  for (candidate& c : all) {
+    if (c.outcome == candidate::waiting) scan_candidate(c, paths, k);
+    for (const progress_event& p : c.progress) {
+      if (p.pending)
+        progress_pending = true;
+      else
+        show_progress(p.text);
     }
-    if (!scan_file_chain(h, k)) set_remove(set, n);
+    if (c.outcome == candidate::unreadable && unreadable++ == 0) first_unreadable = c.shown;
+    if (c.outcome != candidate::matched) set_remove(set, c.file);
   }
   scan_buffer.reset();
   if (unreadable > 0) {

@@ -51,3 +51,6 @@ void set_scan_size(long size);  // tests
 // Tests: true makes the scans search byte by byte without the chunk
 // pre-filter (the plain path the fast one must agree with).
 void set_plain_scan(bool plain);
+// Tests: true verifies the candidates one after another on the calling
+// thread (the order and results the parallel verification must give).
+void set_sequential_verify(bool sequential);

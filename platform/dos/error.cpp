@@ -5,7 +5,8 @@
 namespace dos {
 
 namespace {
-int g_last_error = 0;
+// Per thread: files may be read on several threads at once.
+thread_local int g_last_error = 0;
 }
 
 int error_from_errno(int e) {
