@@ -16,6 +16,7 @@
 #include "query/phrase.h"
 #include "query/query.h"
 #include "query/tests/query_fixture.h"
+#include "query/tests/query_session.h"
 #include "screen/prompt.h"
 #include "screen/screen.h"
 
@@ -79,27 +80,13 @@ class QueryEval : public ::testing::TestWithParam<made_by> {
       ASSERT_EQ(wdt[7] & 1, GetParam() == made_by::ixmake_packed ? 1 : 0);
     }
     cwd = std::make_unique<ixtest::in_dir>(dir);
-    pc::reset(pc::Adapter::vga, 25);
-    screen_init_ixseek(ixseek_params(), ixseek_own_error_text);
-    save_video_state();
-    enter_text_mode();
-    ix.rows = 25;
-    ix.list_rows = 21;
-    ix.status_row = 22;
-    ASSERT_EQ(open_index("idx.wix"), 0);
-    ASSERT_EQ(load_query_stop_words(), 0);
-    ASSERT_EQ(allocate_query_state(), 0);
-    ASSERT_EQ(setup_file_list(), 0);
+    ASSERT_NO_FATAL_FAILURE(ixtest::open_query_session());
     ix.earliest = {0, (0 << 9) | (1 << 5) | 1};
     ix.latest = {0, static_cast<std::uint16_t>((127 << 9) | (12 << 5) | 31)};
-    std::strcpy(ix.filespec, "*.*");
   }
   void TearDown() override {
     if (!cwd) return;
-    release_file_list();
-    release_query_state();
-    release_stop_words();
-    close_index();
+    ixtest::close_query_session();
     cwd.reset();
   }
   std::string dir;

@@ -20,6 +20,7 @@
 #include "query/query.h"
 #include "query/tests/ixseek_run.h"
 #include "query/tests/query_fixture.h"
+#include "query/tests/query_session.h"
 #include "screen/screen.h"
 
 namespace {
@@ -80,26 +81,12 @@ class Verify : public ::testing::Test {
     dir = ixtest::test_dir("verify_threads");
     ixtest::build_fixture(dir, "idx", verify_docs());
     cwd = std::make_unique<ixtest::in_dir>(dir);
-    pc::reset(pc::Adapter::vga, 25);
-    screen_init_ixseek(ixseek_params(), ixseek_own_error_text);
-    save_video_state();
-    enter_text_mode();
-    ix.rows = 25;
-    ix.list_rows = 21;
-    ix.status_row = 22;
-    ASSERT_EQ(open_index("idx.wix"), 0);
-    ASSERT_EQ(load_query_stop_words(), 0);
-    ASSERT_EQ(allocate_query_state(), 0);
-    ASSERT_EQ(setup_file_list(), 0);
-    std::strcpy(ix.filespec, "*.*");
+    ASSERT_NO_FATAL_FAILURE(ixtest::open_query_session());
   }
   void TearDown() override {
     set_sequential_verify(false);
     if (!cwd) return;
-    release_file_list();
-    release_query_state();
-    release_stop_words();
-    close_index();
+    ixtest::close_query_session();
     cwd.reset();
   }
   // Runs a query as the Query command does; the box naming unreadable
