@@ -30,15 +30,44 @@ int tab_width() {
   int t = notes_params().tab_width;
   return t < 1 ? 1 : t;
 }
+
+// How many of the n characters of s go in before the word-wrap check would
+// act: typed one at a time, it acts on the first key after which the cursor
+// line is W - 1 long or more.  Between keys the line loses its trailing
+// spaces, as the redraw after each key does.  All n when no key gets there.
+int keys_before_wrap(const char* s, int n) {
+  Note* nt = cur();
+  int W = text_width();
+  if (W < 4) return n;
+  const int col = nt->cursor_col;
+  const char* p = line_text(nt, nt->cursor_line);
+  std::string t = p ? std::string(p, std::size_t(line_length(nt, nt->cursor_line))) : "";
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) {
+      std::size_t keep = t.find_last_not_of(' ');
+      t.resize(keep == std::string::npos ? 0 : keep + 1);
+    }
+    const std::size_t at = std::size_t(col + i);
+    if (t.size() < at) t.resize(at, ' ');
+    if (insert_mode() || at >= t.size())
+      t.insert(at, 1, s[i]);
+    else
+      t[at] = s[i];
+    if (int(t.size()) >= W - 1) return i + 1;
+  }
+  return n;
+}
 }  // namespace
 
 int type_chars() {
   Note* n = cur();
   if (!n) return -1;
   std::string s(1, char(current_key));
-  // Characters typed ahead go in with this one.  A key of another kind
-  // ends the run and goes back to the front of the queue, so that keys
-  // typed ahead keep their order.
+  // Characters typed ahead go in with this one: those still in the BIOS
+  // buffer are moved to the key queue first.  A key of another kind ends
+  // the run and goes back to the front of the queue, so that keys typed
+  // ahead keep their order.
+  while (key_pending() < key_capacity() && kbd_peek()) key_poll();
   while (key_pending() > 0) {
     int k = key_get();
     if (k < 32 || k > 255) {
@@ -47,20 +76,32 @@ int type_chars() {
     }
     s += char(k);
   }
-  int line = n->cursor_line, col = n->cursor_col;
-  int count = int(s.size());
-  if (insert_mode() && insert_spaces(n, line, col, count) < 0) return -1;
-  if (insert_bytes(n, line, col, s.data(), count) < 0) return -1;
-  n->cursor_col = std::int16_t(col + count);
-  request_redraw(redraw_line, line);
-  if (!(n->flags & note_nowrap)) {
-    // A long run typed ahead may need more than one wrap.
-    for (int i = 0; i < count; ++i) {
-      int before = n->cursor_line;
+  const bool wrap = !(n->flags & note_nowrap);
+  // The run goes in whole up to each key at which word wrap acts, and is
+  // wrapped there, so that it ends as the same keys typed one at a time.
+  const char* p = s.data();
+  int left = int(s.size());
+  bool wrapped = false, last_wrapped = false;
+  int line = n->cursor_line;
+  while (left > 0) {
+    int count = wrap ? keys_before_wrap(p, left) : left;
+    line = n->cursor_line;
+    int col = n->cursor_col;
+    if (insert_mode() && insert_spaces(n, line, col, count) < 0) return -1;
+    if (insert_bytes(n, line, col, p, count) < 0) return -1;
+    n->cursor_col = std::int16_t(col + count);
+    request_redraw(redraw_line, line);
+    last_wrapped = wrap && text_width() >= 4 && line_length(n, line) >= text_width() - 1;
+    if (last_wrapped) {
       word_wrap();
-      if (n->cursor_line == before || line_length(n, n->cursor_line) < text_width() - 1) break;
+      wrapped = true;
     }
+    p += count;
+    left -= count;
   }
+  // The line typed last loses its trailing spaces, as its own redraw would
+  // do had the keys come one at a time.
+  if (wrapped && !last_wrapped) trim_line(line);
   make_cursor_visible();
   return 0;
 }

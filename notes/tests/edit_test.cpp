@@ -41,6 +41,54 @@ TEST_F(ScreenTest, TypingPastTheWidthWrapsTheLastWord) {
   }
 }
 
+TEST_F(ScreenTest, ARunTypedAheadWrapsAsTheSameKeysTypedOneAtATime) {
+  // A run typed ahead goes in as one group; typed one key per wait it must
+  // end the same, and no line may be left past the text columns.
+  struct Case {
+    const char* name;
+    Lines before;
+    int line, col;
+    std::string typed;
+  };
+  const Case cases[] = {
+      {"a long run on an empty line", {}, 0, 0,
+       "the quick brown fox jumps over the lazy dog and runs far away"},
+      {"a run appended to a line with text", {"some words here"}, 0, 15,
+       " and then many more words follow on"},
+      {"a run ending mid-word", {}, 0, 0, "alpha beta gamma delta epsilon zeta eta thet"},
+      {"a run ending in a space", {}, 0, 0, "alpha beta gamma delta epsilon "},
+      {"an indented line", {"    "}, 0, 4, "one two three four five six seven eight nine"},
+      {"a word longer than the width", {}, 0, 0, "abcdefghijklmnopqrstuvwxyz0123456789abcdefgh end"},
+      {"over existing lines", {"", "xxxxxxxxxxxx", "yyyyyyyyyyyyyyy", "zz"}, 0, 0,
+       "the quick brown fox jumps over the lazy dog again"},
+  };
+  for (bool over : {false, true}) {
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.name) + (over ? ", typeover" : ", insert");
+      Lines got[2];
+      int cur[2][2];
+      for (int batch = 0; batch < 2; ++batch) {
+        const std::string keys = "\"" + c.typed + "\"";
+        start((batch ? "{ " + keys + " }" : keys) + " dump:check Esc");
+        if (over) typeover();
+        Note* n = add_note(c.before);
+        n->cursor_line = std::int16_t(c.line);
+        n->cursor_col = std::int16_t(c.col);
+        edit();
+        got[batch] = text(n);
+        cur[batch][0] = n->cursor_line;
+        cur[batch][1] = n->cursor_col;
+        expect_window_shows(n, "check", what);
+        for (const std::string& l : got[batch])
+          EXPECT_LE(l.size(), 18u) << what << (batch ? ", typed ahead: " : ", one by one: ") << l;
+      }
+      EXPECT_EQ(got[1], got[0]) << what;
+      EXPECT_EQ(cur[1][0], cur[0][0]) << what << ": cursor line";
+      EXPECT_EQ(cur[1][1], cur[0][1]) << what << ": cursor column";
+    }
+  }
+}
+
 TEST_F(ScreenTest, KeysTypedAheadAreTypedInTheirOrder) {
   // A run of characters typed ahead goes in at once; the Enter behind it
   // is carried out after them, before the characters that follow it.
