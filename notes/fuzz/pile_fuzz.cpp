@@ -85,8 +85,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     draw_everything();
   }
   if (pile_count() == 0) return 0;
+  // Each input starts from no saved piles: a file left by an earlier input
+  // under a name the pile never loaded would (rightly) bring the question
+  // whether to overwrite it, which has no one to answer it here.
+  std::remove(at("a.jex").c_str());
+  std::remove(at("b.jex").c_str());
   std::snprintf(pile.name, sizeof pile.name, "%s", at("a.jex").c_str());
-  if (save_pile() != 0) std::abort();
+  if (int r = save_pile(); r != 0) {
+    std::fprintf(stderr, "save gave %d\n", r);
+    std::abort();
+  }
   fresh(small ? 24 : 25, ems);
   int again = load_pile(at("a.jex").c_str(), false);
   if (again == jex_err_memory) return 0;  // the merge filled the pool: a save of it may not fit again
@@ -96,7 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   std::snprintf(pile.name, sizeof pile.name, "%s", at("b.jex").c_str());
-  if (save_pile() != 0) std::abort();
+  if (int r = save_pile(); r != 0) {
+    std::fprintf(stderr, "second save gave %d\n", r);
+    std::abort();
+  }
   if (slurp(at("a.jex").c_str()) != slurp(at("b.jex").c_str())) std::abort();
   return 0;
 }
