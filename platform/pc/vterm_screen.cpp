@@ -71,6 +71,10 @@ ProgramScreen::ProgramScreen(int rows, int cols, bool whole_stream)
   state_ = vterm_obtain_state(vt_);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
+  // libvterm loops for ever on a repeat request (CSI n b) that comes before
+  // any character was printed; a blank written at the home position and the
+  // carriage return after it give it a character to repeat and change nothing.
+  vterm_input_write(vt_, " \r", 2);
 }
 
 ProgramScreen::~ProgramScreen() { vterm_free(vt_); }
