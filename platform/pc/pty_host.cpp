@@ -1,5 +1,6 @@
 // The pseudo-terminal host of the notes programs (see pty_host.h).
 #include "platform/pc/pty_host.h"
+#include "platform/pc/raw_mode.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -264,14 +265,7 @@ class Host {
   }
 
   void raw_mode() {
-    struct termios raw = saved_;
-    raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-    raw.c_oflag &= ~tcflag_t(OPOST);
-    raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cflag &= ~tcflag_t(CSIZE | PARENB);
-    raw.c_cflag |= CS8;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
+    struct termios raw = raw_termios(saved_, 1);
     tcsetattr(tty_, TCSADRAIN, &raw);
   }
 

@@ -23,6 +23,7 @@ extern "C" {
 }
 
 #include "platform/dos/stamp.h"
+#include "platform/pc/raw_mode.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/frontend_impl.h"
 #include "platform/pc/keys.h"
@@ -267,14 +268,7 @@ class Terminal : public FrontEnd {
   }
 
   void raw_mode() {
-    struct termios raw = g_saved_termios;
-    raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-    raw.c_oflag &= ~tcflag_t(OPOST);
-    raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cflag &= ~tcflag_t(CSIZE | PARENB);
-    raw.c_cflag |= CS8;
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
+    struct termios raw = raw_termios(g_saved_termios, 0);
     tcsetattr(fd_, TCSADRAIN, &raw);
   }
 
