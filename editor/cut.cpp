@@ -69,6 +69,7 @@ int copy_marked(bool del) {
   // The copy is built aside, so that a memory failure leaves the buffer
   // as it was.
   Workspace copy;
+  copy.utf8 = w->utf8;
   if (copy_lines(w, m, first, last, copy) != 0) {
     free_lines(&copy);
     if (m.style == cut_range) {
@@ -81,6 +82,7 @@ int copy_marked(bool del) {
   }
   free_lines(buffer);
   std::swap(buffer->lines, copy.lines);
+  buffer->utf8 = copy.utf8;
   buffer->altered = 0;
   if (windows_split && other_ws == 0) draw_other_window();
   int join_failed = 0;

@@ -6,10 +6,13 @@
 #include <cstring>
 
 #include "config/params.h"
+#include "editor/chars.h"
 #include "editor/key_codes.h"
 #include "editor/line_store.h"
 #include "editor/workspace.h"
+#include "platform/dos/utf8.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/utf8_cells.h"
 #include "screen/prompt.h"
 #include "screen/screen.h"
 
@@ -23,14 +26,28 @@ namespace {
 int g_level = 0;
 int g_line = 0;
 
-// Up to 80 characters of line i of w from column left, NUL-terminated.
+// Up to 80 characters of line i of w from column left, NUL-terminated, as
+// screen cells: a UTF-8 character as the cell of its glyph.
 void visible_text(const Workspace* w, int i, int left, char out[81]) {
   out[0] = '\0';
   const char* p = line_text(w, i);
-  int len = line_length(w, i);
-  if (!p || len <= left) return;
-  int n = std::min(80, len - left);
-  std::memcpy(out, p + left, std::size_t(n));
+  if (!p) return;
+  const int bytes = line_bytes(w, i);
+  if (!w->utf8) {
+    if (bytes <= left) return;
+    int n = std::min(80, bytes - left);
+    std::memcpy(out, p + left, std::size_t(n));
+    out[n] = '\0';
+    return;
+  }
+  const char* end = p + bytes;
+  int n = 0;
+  for (const char* q = p + chars::byte_of(p, bytes, left, true); q < end && n < 80; ++n) {
+    char32_t u;
+    int k = dos::utf8_sequence(q, end, &u);
+    out[n] = char(k ? pc::cell_for(u) : pc::replacement_cell);
+    q += k ? k : 1;
+  }
   out[n] = '\0';
 }
 

@@ -34,6 +34,7 @@ void clear_current() {
   w->file_name[0] = '\0';
   w->ws_flags = 0;
   w->crlf = false;
+  w->utf8 = false;
   delete_lines(w, 0, line_count(w));
   w->altered = 0;
   draw_workspace_field();

@@ -9,8 +9,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <string>
 
+#include "editor/chars.h"
 #include "editor/display.h"
 #include "editor/status.h"
 #include "editor/workspace.h"
@@ -215,9 +216,15 @@ const char* line_text(const Workspace* w, int i) {
   return w->lines[i];
 }
 
-int line_length(const Workspace* w, int i) {
+int line_bytes(const Workspace* w, int i) {
   const char* p = line_text(w, i);
   return p ? count(p) - 1 : 0;
+}
+
+int line_length(const Workspace* w, int i) {
+  const char* p = line_text(w, i);
+  if (!p) return 0;
+  return w->utf8 ? chars::count(p, count(p) - 1, true) : count(p) - 1;
 }
 
 int table_capacity(const Workspace* w) {
@@ -265,15 +272,16 @@ int open_gap(Workspace* w, int i, int c, int k) {
   int old_count = count(w->lines);
   if (extend_table(w, i + 1) < 0) return -1;
   int len = line_length(w, i);
-  int at = std::min(c, len);
+  int bytes = line_bytes(w, i);
+  int at = chars::byte_at(w, i, std::min(c, len));
   int grow = k + std::max(0, c - len);
   if (grow == 0) return 0;
-  if (len + grow + 1 > max_table || set_length(w, i, len + grow) < 0) {
+  if (bytes + grow + 1 > max_table || set_length(w, i, bytes + grow) < 0) {
     if (count(w->lines) != old_count) resize(w->lines, old_count);
     return -1;
   }
   char* p = w->lines[i];
-  std::memmove(p + at + grow, p + at, std::size_t(len - at));
+  std::memmove(p + at + grow, p + at, std::size_t(bytes - at));
   std::memset(p + at, ' ', std::size_t(grow));
   w->altered = 1;
   return 0;
@@ -285,13 +293,24 @@ int write_text(Workspace* w, int i, int c, const char* s) {
 
 int write_text(Workspace* w, int i, int c, const char* s, int len) {
   if (c < 0 || len < 0) return -1;
-  int end = c + len;
+  int end = c + chars::count(s, len, w->utf8);
   int have = line_length(w, i);
   if (have < end && open_gap(w, i, end, 0) < 0) return -1;
-  if (len > 0) {
-    std::memmove(w->lines[i] + c, s, std::size_t(len));
-    w->altered = 1;
+  if (len == 0) return 0;
+  // The characters of columns c .. end - 1 give way to s; in a UTF-8
+  // workspace they may take more or fewer bytes than s.
+  int b0 = chars::byte_at(w, i, c), b1 = chars::byte_at(w, i, end);
+  if (b1 - b0 != len) {
+    int bytes = line_bytes(w, i);
+    int want = bytes - (b1 - b0) + len;
+    if (want + 1 > max_table) return -1;
+    if (want > bytes && set_length(w, i, want) < 0) return -1;
+    char* p = w->lines[i];
+    std::memmove(p + b0 + len, p + b1, std::size_t(bytes - b1));
+    if (want < bytes) set_length(w, i, want);
   }
+  std::memmove(w->lines[i] + b0, s, std::size_t(len));
+  w->altered = 1;
   return 0;
 }
 
@@ -317,21 +336,25 @@ int delete_chars(Workspace* w, int i, int c, int k) {
   int len = line_length(w, i);
   if (c < 0 || c >= len || k <= 0) return 0;
   k = std::min(k, len - c);
+  int bytes = line_bytes(w, i);
+  int b0 = chars::byte_at(w, i, c), b1 = chars::byte_at(w, i, c + k);
   char* p = w->lines[i];
-  std::memmove(p + c, p + c + k, std::size_t(len - c - k));
-  set_length(w, i, len - k);
+  std::memmove(p + b0, p + b1, std::size_t(bytes - b1));
+  set_length(w, i, bytes - (b1 - b0));
   w->altered = 1;
   drop_trailing_empty(w);
   return 0;
 }
 
 int write_chars(Workspace* w, int i, int c, const Workspace* w2, int i2, int c2, int k) {
-  int len2 = line_length(w2, i2);
   if (c2 < 0) return -1;
-  k = c2 >= len2 ? 0 : std::min(k, len2 - c2);
   // A copy first: the source may be the very line that is reallocated.
-  std::vector<char> tmp(line_text(w2, i2) ? line_text(w2, i2) + c2 : nullptr,
-                        line_text(w2, i2) ? line_text(w2, i2) + c2 + std::max(k, 0) : nullptr);
+  std::string tmp = chars::columns(w2, i2, c2, k);
+  // Between a UTF-8 workspace and one of PC characters the characters
+  // keep the glyphs they show.
+  if (w2->utf8 != w->utf8)
+    tmp = w->utf8 ? chars::from_pc(tmp.data(), int(tmp.size()), true)
+                  : chars::to_pc(tmp.data(), int(tmp.size()));
   return write_text(w, i, c, tmp.data(), int(tmp.size()));
 }
 
@@ -350,7 +373,7 @@ int split_line(Workspace* w, int i, int c) {
       return -1;
     }
     // Shrinking line i cannot fail; trailing empties stay (line i + 1 has text).
-    set_length(w, i, c);
+    set_length(w, i, chars::byte_at(w, i, c));
     w->altered = 1;
   }
   return 0;
@@ -372,7 +395,7 @@ int leading_spaces(const Workspace* w, int i) {
 }
 
 void trim_trailing(Workspace* w, int i) {
-  int len = line_length(w, i);
+  int len = line_bytes(w, i);
   const char* p = line_text(w, i);
   int n = len;
   while (n > 0 && p[n - 1] == ' ') --n;

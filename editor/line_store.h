@@ -1,5 +1,9 @@
 // The line store: the text of a workspace as a table of lines.
 //
+// Columns count characters: in a UTF-8 workspace a character is a UTF-8
+// sequence (editor/chars.h), so no operation splits one; line_text gives
+// the bytes, line_bytes their number.
+//
 // Every editing command changes text only through these operations, so the
 // rules of the store hold everywhere: a line table of at most 16000 entries
 // grown in chunks, each line a block of its characters and a NUL, an empty
@@ -38,7 +42,9 @@ int line_count(const Workspace* w);
 // Line i's characters (NUL-terminated), or null for an empty line or an
 // index out of range.
 const char* line_text(const Workspace* w, int i);
+// Its characters (in a UTF-8 workspace: UTF-8 sequences), its bytes.
 int line_length(const Workspace* w, int i);
+int line_bytes(const Workspace* w, int i);
 
 // k empty lines before line i; nothing when i is at or beyond the count.
 int insert_lines(Workspace* w, int i, int k);

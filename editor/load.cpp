@@ -9,6 +9,7 @@
 #include <string>
 
 #include "config/params.h"
+#include "editor/chars.h"
 #include "editor/display.h"
 #include "editor/files.h"
 #include "editor/line_store.h"
@@ -22,7 +23,8 @@
 namespace {
 
 constexpr std::size_t read_size = load_read_size;
-constexpr int line_room = 1000;
+// A line of max_column characters, each up to four bytes in UTF-8.
+constexpr int line_room = 4 * (max_column + 2);
 
 // The line-building state of one load; survives from one read to the next
 // so that a CR LF pair split between two reads is still one line end.
@@ -43,15 +45,56 @@ struct Loader {
   bool pending_ctrl_z = false;   // after stopping: one Ctrl-Z, maybe the last byte
   bool screen_drawn = false;
   int tab = 8;
+  // Columns count characters while the text read so far is UTF-8 (an
+  // optimistic guess: text that turns out otherwise, where that changed
+  // how a line was cut or a TAB expanded, is read again byte by byte).
+  bool by_chars = false;
+  chars::Utf8Check check{};
+  int cols = 0;               // columns of the line built so far
+  bool mattered = false;      // a line was cut or expanded differently
+  bool again = false;         // to be read again byte by byte
+  bool to_utf8 = false;       // PC characters into a UTF-8 workspace
+  bool tentative = false;     // w->utf8 was set for this load's drawing
 };
+
+// The byte-by-byte reading of text that proved not to be UTF-8.  Into a
+// UTF-8 workspace its bytes come as PC characters; the whole load is read
+// again when lines so far were built otherwise than bytes would build them.
+void not_utf8(Loader& s) {
+  s.by_chars = false;
+  if (s.len > max_column) s.mattered = true;
+  if (s.w->utf8 && !s.tentative) {
+    if (s.check.wide || s.mattered) s.again = true;
+    s.to_utf8 = true;
+  } else if (s.mattered) {
+    s.again = true;
+  }
+  s.cols = s.len;
+}
+
+// Takes byte c into the UTF-8 check; true when it begins a column.
+bool begins_column(Loader& s, unsigned char c) {
+  if (!s.by_chars) return true;
+  bool begins = s.check.take(c);
+  if (!s.check.valid) not_utf8(s);
+  return begins;
+}
 
 // Inserts the line built so far at the insertion point.
 void finish_line(Loader& s) {
   Workspace* w = s.w;
+  if (s.by_chars && s.len > max_column) s.mattered = true;
   // Past the last line nothing needs moving down (the common case).
   int rc = s.at < line_count(w) ? insert_lines(w, s.at, 1) : 0;
-  if (rc == 0) rc = put_line(w, s.at, s.line, s.len);
-  s.len = 0;
+  if (rc == 0) {
+    if (s.to_utf8) {
+      std::string t = chars::from_pc(s.line, s.len, true);
+      rc = put_line(w, s.at, t.data(), int(t.size()));
+    } else {
+      rc = put_line(w, s.at, s.line, s.len);
+    }
+  }
+  s.len = s.cols = 0;
   if (rc < 0) {
     s.stopped = s.not_all = true;
     return;
@@ -61,12 +104,15 @@ void finish_line(Loader& s) {
   // The first screenful shows early.
   if (s.current && !s.screen_drawn && s.at >= w->top_line + cur_window.height) {
     s.screen_drawn = true;
+    if (s.by_chars && s.check.wide && !w->utf8) w->utf8 = s.tentative = true;
     draw_window();
     pc::present();
   }
 }
 
 void take_byte(Loader& s, unsigned char c) {
+  const bool begins = begins_column(s, c);
+  if (s.again) return;
   if (s.first_end && !s.first_checked) {
     s.first_checked = true;
     s.crlf = s.first_end == '\r' && c == '\n' && s.ending == '\r';
@@ -89,7 +135,7 @@ void take_byte(Loader& s, unsigned char c) {
     return;
   }
   s.ending = 0;
-  if (s.len >= max_column) {
+  if (s.cols >= max_column && begins) {
     s.long_lines = true;
     s.last_noted = wex_err_long_lines;
     finish_line(s);
@@ -99,10 +145,12 @@ void take_byte(Loader& s, unsigned char c) {
     }
   }
   if (c == '\t') {
-    int stop = (s.len / s.tab + 1) * s.tab;
-    if (stop > max_column) stop = s.len + 1;
-    std::memset(s.line + s.len, ' ', std::size_t(stop - s.len));
-    s.len = stop;
+    if (s.cols != s.len) s.mattered = true;
+    int stop = (s.cols / s.tab + 1) * s.tab;
+    if (stop > max_column) stop = s.cols + 1;
+    std::memset(s.line + s.len, ' ', std::size_t(stop - s.cols));
+    s.len += stop - s.cols;
+    s.cols = stop;
     return;
   }
   if (c == 0) {
@@ -111,6 +159,7 @@ void take_byte(Loader& s, unsigned char c) {
     c = ' ';
   }
   s.line[s.len++] = char(c);
+  if (begins) ++s.cols;
 }
 
 bool special(unsigned char c) { return c == '\r' || c == '\n' || c == '\t' || c == 0; }
@@ -142,15 +191,46 @@ std::size_t plain_run_end(const unsigned char* p, std::size_t i, std::size_t end
 // A read's bytes, p[0..n).  Runs of bytes that are simply stored (all but
 // NUL, TAB, CR and LF) are copied whole; every other byte goes through
 // take_byte.
+// Columns of the run p[i..j) stored whole, checked as UTF-8 while the
+// columns count characters; -1 when the run shows the text is no UTF-8.
+int run_columns(Loader& s, const unsigned char* p, std::size_t i, std::size_t j) {
+  if (!s.by_chars) return int(j - i);
+  int cols = 0;
+  std::size_t k = i;
+  // ASCII eight bytes at a time, when no sequence is open.
+  while (s.check.need == 0 && k + 8 <= j) {
+    std::uint64_t v;
+    std::memcpy(&v, p + k, 8);
+    if (v & 0x8080808080808080ull) break;
+    k += 8;
+    cols += 8;
+  }
+  for (; k < j; ++k) {
+    if (s.check.take(p[k])) ++cols;
+    if (!s.check.valid) return -1;
+  }
+  return cols;
+}
+
+// A read's bytes, p[0..n).  Runs of bytes that are simply stored (all but
+// NUL, TAB, CR and LF) are copied whole; every other byte goes through
+// take_byte.  Stops early when the load is to be read again.
 void take_bytes(Loader& s, const unsigned char* p, std::size_t n) {
   std::size_t i = 0;
-  while (i < n) {
-    if (!s.stopped && (s.first_checked || !s.first_end) && s.len < max_column) {
-      std::size_t room = std::size_t(max_column - s.len);
+  while (i < n && !s.again) {
+    // A run may begin only at the start of a column, so that a long line
+    // is cut before a character, never inside one.
+    if (!s.stopped && (s.first_checked || !s.first_end) && s.cols < max_column &&
+        (!s.by_chars || s.check.need == 0)) {
+      std::size_t room = std::size_t(max_column - s.cols);
       std::size_t j = plain_run_end(p, i, std::min(n, i + room));
       if (j > i) {
         std::memcpy(s.line + s.len, p + i, j - i);
+        int cols = run_columns(s, p, i, j);
         s.len += int(j - i);
+        if (cols < 0) not_utf8(s);
+        else if (s.by_chars) s.cols += cols;
+        else s.cols = s.len;
         s.ending = 0;
         i = j;
         continue;
@@ -162,6 +242,12 @@ void take_bytes(Loader& s, const unsigned char* p, std::size_t n) {
 
 // The unfinished last line, less a final Ctrl-Z.
 void finish_data(Loader& s) {
+  // A sequence cut off at the end: the text is no UTF-8.
+  if (s.by_chars && s.check.need > 0) {
+    s.check.valid = false;
+    not_utf8(s);
+    if (s.again) return;
+  }
   if (s.stopped) return;
   if (s.len > 0 && s.line[s.len - 1] == 0x1A) --s.len;
   if (s.len > 0) finish_line(s);
@@ -208,9 +294,16 @@ int load_file(Workspace* w, const char* name_in) {
     w->file_name[file_name_max] = '\0';
   }
 
-  Loader s{w, current, line.get(), 0, w->cur_line};
-
-  s.tab = std::max<int>(1, wex_params().tab_width);
+  // Lines are counted in characters unless the workspace holds PC
+  // characters beyond ASCII already (a UTF-8 file inserted there stays bytes).
+  const bool by_chars = w->utf8 || chars::ascii_only(w);
+  auto fresh = [&](int at, bool chars_first) {
+    Loader f{w, current, line.get(), 0, at};
+    f.tab = std::max<int>(1, wex_params().tab_width);
+    f.by_chars = chars_first;
+    return f;
+  };
+  Loader s = fresh(w->cur_line, by_chars);
   if (w->cur_col != 0) {
     if (split_line(w, w->cur_line, w->cur_col) < 0) {
       if (!piped) dos::close(h);
@@ -228,6 +321,28 @@ int load_file(Workspace* w, const char* name_in) {
   show_prompt("Loading...", 0, name.c_str(), "", place_centred);
   prompt_hold();
 
+  const int start = s.at;
+  // Piped text cannot be read twice: what came while it may be read again
+  // is kept.
+  std::string kept;
+  bool keep = piped && s.by_chars;
+  // Reads again, byte by byte, what this load read so far.
+  auto read_again = [&]() {
+    bool tentative = s.tentative;
+    bool drawn = s.screen_drawn;
+    delete_lines(w, start, s.at - start);
+    if (tentative) w->utf8 = false;
+    s = fresh(start, false);
+    s.to_utf8 = w->utf8;
+    s.screen_drawn = drawn;
+    if (piped) {
+      take_bytes(s, reinterpret_cast<const unsigned char*>(kept.data()), kept.size());
+      kept = std::string();
+      keep = false;
+      return true;
+    }
+    return dos::seek(h, 0, dos::seek_from::start) == 0;
+  };
   bool read_failed = false;
   for (;;) {
     long n = dos::read(h, buffer.get(), read_size);
@@ -235,12 +350,25 @@ int load_file(Workspace* w, const char* name_in) {
       read_failed = true;
       break;
     }
-    if (n == 0) break;
+    if (n == 0) {
+      finish_data(s);
+      if (s.again && read_again()) continue;
+      break;
+    }
+    if (keep) kept.append(reinterpret_cast<const char*>(buffer.get()), std::size_t(n));
     take_bytes(s, buffer.get(), std::size_t(n));
+    if (s.again && !read_again()) {
+      read_failed = true;
+      break;
+    }
+    if (keep && !s.by_chars) {
+      kept = std::string();
+      keep = false;
+    }
     // Known to be cut: the rest of a large file is not read for nothing.
     if (s.not_all) break;
   }
-  if (!read_failed) finish_data(s);
+  if (s.by_chars && s.check.wide) w->utf8 = true;
   if (piped) dos::duplicate_to_stdin(1);
   else dos::close(h);
   prompt_release();

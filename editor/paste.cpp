@@ -2,6 +2,7 @@
 // cut style: whole lines before the cursor line, a range at the cursor, or
 // a block at the cursor column.  The cursor does not move.
 #include "config/params.h"
+#include "editor/chars.h"
 #include "editor/cut.h"
 #include "editor/dispatch.h"
 #include "editor/display.h"
@@ -78,6 +79,9 @@ int paste_buffer() {
   if (!b || line_count(b) == 0 || b == w) return 0;
   const int line = w->cur_line, col = w->cur_col;
   const bool insert = insert_mode();
+  // UTF-8 text pasted into a text of ASCII only makes it UTF-8 (its columns
+  // stay as they were); into PC characters it comes as the glyphs it shows.
+  if (b->utf8 && !w->utf8 && chars::ascii_only(w)) w->utf8 = true;
   int r;
   switch (wex_params().cut_style) {
     case cut_lines: r = paste_lines(w, b, line, insert); break;

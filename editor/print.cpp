@@ -26,7 +26,7 @@ void print_command(int) {
   // The message stands while the keys are looked at (no menu over it).
   prompt_hold();
   for (int i = 0; i < line_count(w); ++i) {
-    if (int n = line_length(w, i)) pc::printer_send_block(0, line_text(w, i), std::size_t(n));
+    if (int n = line_bytes(w, i)) pc::printer_send_block(0, line_text(w, i), std::size_t(n));
     pc::printer_send_block(0, "\r\n", 2);
     key_poll();
     if (key_pending()) {

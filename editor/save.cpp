@@ -39,7 +39,7 @@ int write_lines(int h, const Workspace* w, char* buf, std::size_t size) {
   };
   int count = line_count(w);
   for (int i = 0; i < count; ++i) {
-    std::size_t len = std::size_t(line_length(w, i));
+    std::size_t len = std::size_t(line_bytes(w, i));
     if (used + len + eol_len > size && flush() < 0) return -1;
     if (len) std::memcpy(buf + used, line_text(w, i), len);
     std::memcpy(buf + used + len, eol, eol_len);
@@ -71,7 +71,7 @@ void save_current() {
 
   // The buffer holds at least the longest line and its line end.
   std::size_t longest = 0;
-  for (int i = 0; i < line_count(w); ++i) longest = std::max(longest, std::size_t(line_length(w, i)));
+  for (int i = 0; i < line_count(w); ++i) longest = std::max(longest, std::size_t(line_bytes(w, i)));
   std::size_t least = longest + 2;
   std::unique_ptr<char[]> buf;
   std::size_t size = std::max<std::size_t>(16384, least);

@@ -30,7 +30,7 @@ bool in_paragraph(const Workspace* w, int i) {
 }
 
 bool ends_sentence(const Workspace* w, int i) {
-  int n = line_length(w, i);
+  int n = line_bytes(w, i);
   return n > 0 && std::strchr(".?!", line_text(w, i)[n - 1]) != nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "config/params.h"
+#include "editor/chars.h"
 #include "editor/dispatch.h"
 #include "editor/display.h"
 #include "editor/key_codes.h"
@@ -47,8 +48,13 @@ int keys_before_wrap(const char* s, int n) {
   if (!prm.word_wrap) return n;
   const Workspace* w = cur_ws;
   const int col = w->cur_col;
-  const char* p = line_text(w, w->cur_line);
-  std::string t = p ? p : "";
+  // The line one byte per column (a UTF-8 character as its first byte):
+  // only where its spaces stand matters here.
+  std::string t;
+  if (const char* p = line_text(w, w->cur_line)) {
+    const int bytes = line_bytes(w, w->cur_line);
+    for (int b = 0; b < bytes; b = chars::next(p, bytes, b, w->utf8)) t += p[b];
+  }
   if (int(t.size()) < col) t.resize(std::size_t(col), ' ');
   for (int i = 0; i < n; ++i) {
     const std::size_t at = std::size_t(col + i);
@@ -78,8 +84,10 @@ bool put_text(const char* s, int n) {
     full = true;
   }
   if (n == 0) return false;
+  // PC characters go into a UTF-8 workspace as the characters they show.
+  const std::string text = chars::from_pc(s, n, w->utf8);
   if (insert_mode() && open_gap(w, line, col, n) != 0) return false;
-  if (write_text(w, line, col, s, n) != 0) return false;
+  if (write_text(w, line, col, text.data(), int(text.size())) != 0) return false;
   request_redraw(redraw_leave, line);
   move_cursor(line, col + n);
   wrap_check();
@@ -134,8 +142,7 @@ void wrap_check() {
     if (split_line(w, L, b) != 0) return;
     if (indent > 0 && line_text(w, L + 1)) open_gap(w, L + 1, 0, indent);
   } else {
-    const char* p = line_text(w, L);
-    std::string tail = p && b < line_length(w, L) ? std::string(p + b) : std::string();
+    std::string tail = chars::columns(w, L, b, to_line_end);
     if (write_text(w, L + 1, indent, tail.data(), int(tail.size())) != 0) return;
     delete_chars(w, L, b, to_line_end);
     if (indent > 0) write_text(w, L + 1, 0, std::string(std::size_t(indent), ' ').c_str());

@@ -1,12 +1,13 @@
 // Word motion: Ctrl-Left and Ctrl-Right, Alt-W, word wrap and reformatting.
 #include "editor/words.h"
 
+#include "editor/chars.h"
 #include "editor/line_store.h"
 
 char char_at(const Workspace* w, TextPos p) {
   const char* s = line_text(w, p.line);
   if (!s || p.col < 0 || p.col >= line_length(w, p.line)) return ' ';
-  return s[p.col];
+  return s[chars::byte_at(w, p.line, p.col)];
 }
 
 bool step_back(const Workspace* w, TextPos& p) {

@@ -11,7 +11,8 @@ struct TextPos {
   int col = 0;
 };
 
-// The character at p, a space beyond the end of its line.
+// The character at p (the first byte of a UTF-8 one), a space beyond the
+// end of its line.
 char char_at(const Workspace* w, TextPos p);
 // One column left; from column 0 to the end of the line above.  False (p
 // unchanged) at line 0, column 0.

@@ -37,6 +37,10 @@ struct Workspace {
   // Line end written by Save: CR LF when the file's first line end was
   // CR LF, LF otherwise (also for new, named and piped text).
   bool crlf = false;
+  // The text is UTF-8 and is edited as characters (editor/chars.h): set
+  // when a load brings valid UTF-8 holding a character beyond ASCII.  A new
+  // or cleared workspace holds PC characters, one byte each.
+  bool utf8 = false;
 };
 
 extern Workspace* workspaces[workspace_count];   // null until first used

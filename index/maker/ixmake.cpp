@@ -370,16 +370,40 @@ void write_held_growth() {
   run_state& s = *g;
   run_state::held_growth& h = s.held;
   const std::size_t count = h.words.size(), size = s.w.header.set_size;
+  // Key order is byte order: the first 8 bytes (zero past a shorter word)
+  // read as a big-endian number, then the rest.
+  struct sort_key {
+    std::uint64_t first8;
+    std::uint32_t row;
+  };
+  std::vector<sort_key> keys(h.sorted);
+  for (std::size_t r = 0; r < h.sorted; ++r) {
+    const std::string& w = h.words[r];
+    keys[r] = {__builtin_bswap64(word_cache::head_of(w.data(), static_cast<int>(w.size()))),
+               static_cast<std::uint32_t>(r)};
+  }
+  std::sort(keys.begin(), keys.end(), [&](const sort_key& a, const sort_key& b) {
+    if (a.first8 != b.first8) return a.first8 < b.first8;
+    // Equal first 8 bytes: both words are longer than 7.
+    return std::strcmp(h.words[a.row].c_str() + 8, h.words[b.row].c_str() + 8) < 0;
+  });
   std::vector<std::uint32_t> order(count);
-  for (std::size_t r = 0; r < count; ++r) order[r] = static_cast<std::uint32_t>(r);
-  std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(h.sorted),
-            [&](std::uint32_t a, std::uint32_t b) { return std::strcmp(h.words[a].c_str(), h.words[b].c_str()) < 0; });
+  for (std::size_t r = 0; r < count; ++r) order[r] = r < h.sorted ? keys[r].row : static_cast<std::uint32_t>(r);
+  std::vector<sort_key>().swap(keys);
   word_layout lay;
   lay.header = s.w.header;
   lay.keys.reserve(count);
-  for (std::uint32_t r : order) lay.keys.push_back(h.words[r]);
+  for (std::uint32_t r : order) lay.keys.push_back(std::move(h.words[r]));
+  std::vector<std::string>().swap(h.words);
   lay.sorted = h.sorted;
-  lay.record = [&](std::size_t i, std::uint8_t* out) { h.copy_row(order[i], out, size); };
+  // The rows are taken in key order, far apart in memory: the rows a few
+  // places ahead are asked for while one is copied.
+  constexpr std::size_t ahead = 16;
+  lay.record = [&](std::size_t i, std::uint8_t* out) {
+    if (i + ahead < count)
+      for (std::size_t c = 0; c < h.columns.size(); ++c) __builtin_prefetch(h.row_at(order[i + ahead], c));
+    h.copy_row(order[i], out, size);
+  };
   flush_file_half();
   s.positions.clear();
   s.cache_complete = false;
@@ -505,11 +529,10 @@ void set_queued_bits(long n) {
 // One word of the scan, with the run's word cache: a word met before costs
 // no lookup in the word index, and a bit already set no write.  The bytes
 // written are those of the plain path below.
-void add_word_fast(char* w, int len, long n, int& words) {
+void add_word_fast(char* w, int len, std::uint64_t h, std::uint64_t head, long n, int& words) {
   run_state& s = *g;
-  std::uint64_t h = word_cache::hash(w, len);
   std::int32_t pos;
-  if (word_cache::entry* known = s.positions.find_entry(w, len, h)) {
+  if (word_cache::entry* known = s.positions.find_scanned(w, len, h, head)) {
     pos = known->value;
     if (pos == word_cache::stop) return;
     // Met before in this scan: its bit is set already, and setting it again
@@ -608,15 +631,36 @@ void scan_file(int handle, long n) {
   while (scan_read_block(s.scan, handle, s.word_table, s.counter) > 0) {
     poll_break();
     char* w = nullptr;
-    int len;
-    while ((len = scan_next_word(s.scan, s.word_table, &w)) > 0) {
-      lower_ascii(w, len);
-      if (fast) {
-        add_word_fast(w, len, n, words);
-      } else if (!stop_words_contains(s.stops, w, static_cast<std::size_t>(len))) {
+    std::uint64_t head = 0;
+    int len = scan_next_lowered(s.scan, &w, &head);
+    if (!fast) {
+      for (; len > 0; len = scan_next_lowered(s.scan, &w, &head)) {
+        if (stop_words_contains(s.stops, w, static_cast<std::size_t>(len))) continue;
         add_word_plain(w, len, n);
         ++words;
       }
+      continue;
+    }
+    // One word ahead: its slot in the word cache is on its way while the
+    // word before it is entered.
+    std::uint64_t h = 0;
+    if (len > 0) {
+      h = word_cache::hash_from<true>(w, len, head);
+      s.positions.prefetch(h);
+    }
+    while (len > 0) {
+      char* next_w = nullptr;
+      std::uint64_t next_head = 0, next_h = 0;
+      const int next_len = scan_next_lowered(s.scan, &next_w, &next_head);
+      if (next_len > 0) {
+        next_h = word_cache::hash_from<true>(next_w, next_len, next_head);
+        s.positions.prefetch(next_h);
+      }
+      add_word_fast(w, len, h, head, n, words);
+      w = next_w;
+      len = next_len;
+      h = next_h;
+      head = next_head;
     }
   }
   set_queued_bits(n);

@@ -8,7 +8,7 @@ int scan_buffer_alloc(scan_buffer& b, long read_size) {
   scan_buffer_free(b);
   long size = read_size;
   while (size > 500) {
-    b.data = new (std::nothrow) char[static_cast<std::size_t>(size) + 1];
+    b.data = new (std::nothrow) char[static_cast<std::size_t>(size) + 1 + scan_slack]();
     if (b.data) {
       b.read_size = size;
       b.fill = 0;
@@ -37,8 +37,12 @@ static inline bool is_word(const bool table[256], char c) {
 long scan_read_block(scan_buffer& b, int handle, const bool word_table[256], scan_counter& counter) {
   b.fill = 0;
   b.pos = 0;
-  for (int c = 0; c < 256; ++c) b.table[c] = word_table[c] ? 1 : 0;
+  for (int c = 0; c < 256; ++c) {
+    b.table[c] = word_table[c] ? 1 : 0;
+    b.lowered[c] = word_table[c] ? static_cast<std::uint8_t>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) : 0;
+  }
   b.table[0] = 0;
+  b.lowered[0] = 0;
   long n = dos::read(handle, b.data, static_cast<std::size_t>(b.read_size));
   if (n <= 0) {
     b.data[0] = ' ';

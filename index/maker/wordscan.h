@@ -10,9 +10,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 constexpr long scan_default_size = 65000;
 constexpr int scan_max_word = 99;
+// Bytes the block has beyond its end mark, so that a word near the end can
+// be read 8 bytes at a time.
+constexpr int scan_slack = 16;
 
 // Counts the bytes read for word scanning over a whole run.  The first block
 // with data in the run is not counted.
@@ -22,11 +26,14 @@ struct scan_counter {
 };
 
 struct scan_buffer {
-  char* data = nullptr;   // read_size + 1 bytes
+  char* data = nullptr;   // read_size + 1 bytes, then scan_slack bytes
   long read_size = 0;
   long fill = 0;          // valid bytes
   long pos = 0;           // where the next word search starts
   std::uint8_t table[256] = {};  // the word characters of the last block read, without NUL
+  // The same characters, each as the scan enters it ("A"-"Z" lower-cased),
+  // 0 for the others.
+  std::uint8_t lowered[256] = {};
 };
 
 // Takes the block: read_size bytes, halved as often as needed while the
@@ -48,6 +55,56 @@ long scan_read_block(scan_buffer& b, int handle, const bool word_table[256], sca
 // and a word never reaches past the fill, even when the table marks the
 // space that ends the block.
 int scan_next_word(scan_buffer& b, const bool word_table[256], char** word);
+
+// "A"-"Z" of 8 bytes lower-cased at once (no other byte changes).
+inline std::uint64_t lower_ascii8(std::uint64_t x) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
+  const std::uint64_t low7 = x & ~high;
+  const std::uint64_t from_a = low7 + ones * (0x80 - 'A');     // bit 7: at least "A"
+  const std::uint64_t past_z = low7 + ones * (0x80 - 'Z' - 1);  // bit 7: beyond "Z"
+  const std::uint64_t upper = from_a & ~past_z & ~x & high;
+  return x | (upper >> 2);  // bit 7 down to bit 5: + 0x20
+}
+
+// scan_next_word and lower_ascii in one pass: the next word of the block,
+// "A"-"Z" lower-cased in place.  The word's first 8 bytes (zero past its
+// end) are in *head.  The word is lower-cased and given its NUL 8 bytes at
+// a time (the bytes after it in each piece are stored back as they were),
+// so that reading it again in 8-byte pieces takes the stored values whole.
+inline int scan_next_lowered(scan_buffer& b, char** word, std::uint64_t* head) {
+  const std::uint8_t* t = b.table;
+  auto* d = reinterpret_cast<unsigned char*>(b.data);
+  unsigned char* p = d + b.pos;
+  unsigned char* end = d + b.fill;
+  while (p < end && !t[*p]) ++p;
+  if (p >= end) {
+    b.pos = b.fill;
+    return 0;
+  }
+  unsigned char* start = p;
+  unsigned char* limit = end - p > scan_max_word ? p + scan_max_word : end;
+  while (p < limit && t[*p]) ++p;
+  // p <= end: at most the end mark becomes the NUL.  The slack after the end
+  // mark keeps every 8-byte piece inside the block.
+  const int len = static_cast<int>(p - start);
+  b.pos = p - d;
+  *word = reinterpret_cast<char*>(start);
+  for (int i = 0; i < len; i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, start + i, 8);
+    std::uint64_t lx = lower_ascii8(x);
+    const int rest = len - i;
+    if (rest < 8) {
+      const std::uint64_t word_bytes = (std::uint64_t{1} << (8 * rest)) - 1;
+      const std::uint64_t kept = rest == 7 ? 0 : ~((std::uint64_t{1} << (8 * (rest + 1))) - 1);
+      lx = (lx & word_bytes) | (x & kept);
+    }
+    std::memcpy(start + i, &lx, 8);
+    if (i == 0) *head = rest < 8 ? lx & ((std::uint64_t{1} << (8 * rest)) - 1) : lx;
+  }
+  if (len % 8 == 0) *p = '\0';
+  return len;
+}
 
 // Lower-cases "A"-"Z" only.
 inline void lower_ascii(char* w, int len) {

@@ -3,6 +3,7 @@
 
 #include "harness.h"
 #include "index/maker/namepattern.h"
+#include "index/maker/wordcache.h"
 
 namespace {
 
@@ -138,6 +139,96 @@ TEST_F(scan, stop_words_keep_their_case) {
   scan_buffer_free(b);
 }
 
+// The builder's scan (lower-cased 8 bytes at a time, with the head and hash
+// of each word) against the plain one (scan_next_word, lower_ascii, hash):
+// the same words, heads and hashes, and the word cache finds each word
+// entered by the other's text.
+TEST_F(scan, lowered_scan_gives_the_plain_words_heads_and_hashes) {
+  std::string run(250, 'Q');
+  for (int i = 0; i < 250; ++i) run[static_cast<std::size_t>(i)] = static_cast<char>(i % 3 ? 'A' + i % 26 : 'a' + i % 26);
+  const struct {
+    std::string text;
+    long read_size;
+    const char* chars;
+  } cases[] = {
+      {"Don't-stop HELLO wOrLd", scan_default_size, default_word_chars},
+      // Lengths around the 8-byte pieces, in capitals.
+      {"ABCDEFG ABCDEFGH ABCDEFGHI ABCDEFGHIJKLMNO ABCDEFGHIJKLMNOP ABCDEFGHIJKLMNOPQ X", scan_default_size,
+       default_word_chars},
+      // Words ending at the block's end, and cut by it.
+      {std::string(590, '.') + "AbCdEfGhIjKl" + std::string(5, '.') + "ZZ", 600, default_word_chars},
+      {std::string(596, '.') + "ABCD", 600, default_word_chars},
+      {std::string(599, ' ') + "Q", 600, default_word_chars},
+      // Runs over 99 characters, bytes above 127 as word characters, "@" and "[" beside the capitals.
+      {run, scan_default_size, default_word_chars},
+      {"\xc4\xd6" "Ab@[Z`z{ \xe9" "T\xc9", scan_default_size, "@-[`-{\x80-\xff"},
+      // The space as a word character up to the fill.
+      {"Ab Cd.  X", scan_default_size, "a-zA-Z "},
+  };
+  for (const auto& c : cases) {
+    file("t.txt", c.text);
+    bool table[256];
+    build_word_table(c.chars, table);
+    struct word {
+      std::string text;
+      std::uint64_t head, hash;
+      bool operator==(const word&) const = default;
+    };
+    auto read = [&](bool lowered) {
+      std::vector<word> out;
+      scan_buffer b;
+      scan_counter counter;
+      EXPECT_EQ(scan_buffer_alloc(b, c.read_size), 0);
+      int h = dos::open((dir / "t.txt").string(), dos::open_mode::read);
+      while (scan_read_block(b, h, table, counter) > 0) {
+        char* w;
+        int len;
+        std::uint64_t head = 0;
+        while ((len = lowered ? scan_next_lowered(b, &w, &head) : scan_next_word(b, table, &w)) > 0) {
+          EXPECT_EQ(static_cast<int>(std::strlen(w)), len);
+          if (!lowered) {
+            lower_ascii(w, len);
+            head = word_cache::head_of(w, len);
+          }
+          out.push_back({std::string(w, static_cast<std::size_t>(len)), head,
+                         lowered ? word_cache::hash_from<true>(w, len, head) : word_cache::hash(w, len)});
+        }
+      }
+      dos::close(h);
+      scan_buffer_free(b);
+      return out;
+    };
+    const std::vector<word> plain = read(false), fast = read(true);
+    EXPECT_EQ(fast, plain) << c.text;
+    EXPECT_FALSE(plain.empty()) << c.text;
+    word_cache cache;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      const word& w = plain[i];
+      const int len = static_cast<int>(w.text.size());
+      if (!cache.find_entry(w.text.c_str(), len, w.hash))
+        cache.add(w.text.c_str(), len, w.hash, static_cast<std::int32_t>(i));
+    }
+    for (const word& w : fast) {
+      // The padded compare reads the word's 8-byte pieces from a padded copy.
+      std::string padded = w.text + std::string(8, 'x');
+      const int len = static_cast<int>(w.text.size());
+      const word_cache::entry* e = cache.find_scanned(padded.c_str(), len, w.hash, w.head);
+      ASSERT_NE(e, nullptr) << w.text;
+      EXPECT_EQ(plain[static_cast<std::size_t>(e->value)].text, w.text);
+    }
+    // A word sharing its first 8 bytes and its length with a known one, but not the rest, is not found.
+    std::string other = plain.back().text;
+    if (other.size() > 8) {
+      other.back() = other.back() == 'q' ? 'r' : 'q';
+      other += std::string(8, 'x');
+      const int len = static_cast<int>(plain.back().text.size());
+      const std::uint64_t h = word_cache::hash(other.c_str(), len);
+      EXPECT_EQ(cache.find_scanned(other.c_str(), len, h, word_cache::head_of(other.c_str(), len)), nullptr);
+      EXPECT_EQ(cache.find_entry(other.c_str(), len, h), nullptr);
+    }
+  }
+}
+
 TEST(name_pattern, table) {
   struct {
     const char* pattern;
@@ -151,6 +242,22 @@ TEST(name_pattern, table) {
       {"x.", "x", true},               {"x.", "x.y", true},            {"abc.d", "ABC.D", true},
   };
   for (const auto& c : cases) EXPECT_EQ(name_pattern_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+// The set sorts "*.X" patterns by their extension's first letter; it must
+// answer exactly as trying every pattern in turn.
+TEST(name_pattern, set_answers_as_every_pattern_in_turn) {
+  const std::vector<std::string> patterns = {"*.WIX", "*.gz", "*.t?t", "*.", "*.*", "README", "a?c.t*", "x.",
+                                             "notindex.wds", "*.7z", "*.\xe9t", "?.c", "*.a*"};
+  const char* names[] = {"idx.wix", "idx.WIXX", "idx", "a.gzip", "a.GZ", "a.tar.gz", "b.txt", "b.tat", "b.t",
+                         "README.TXT", "readme1.doc", "abc.txt", "x", "x.y", "NOTINDEX.WDS", "f.7Z", "f.\xe9tc",
+                         "q.c", "qq.c", "z.abc", "z.", ".hidden", "plain"};
+  for (std::size_t k = 0; k <= patterns.size(); ++k) {
+    // Every prefix of the list, so that each kind of pattern is tried alone too.
+    const std::vector<std::string> some(patterns.begin(), patterns.begin() + static_cast<std::ptrdiff_t>(k));
+    const name_pattern_set set(some);
+    for (const char* n : names) EXPECT_EQ(set.matches(n), name_matches_any(some, n)) << k << " " << n;
+  }
 }
 
 TEST(list_words, split_at_blanks) {
