@@ -1,0 +1,127 @@
+#include "index/db/keylist.h"
+
+#include <cstring>
+#include <new>
+
+#include "platform/dos/file.h"
+
+namespace {
+
+// The node layout of a keyed index file.
+constexpr int off_own = 0;
+constexpr int off_used = 4;
+constexpr int off_first = 6;
+constexpr int off_entries = 10;
+constexpr int off_levels = 1028;
+
+std::int32_t get32(const std::uint8_t* p) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                                   (static_cast<std::uint32_t>(p[2]) << 16) |
+                                   (static_cast<std::uint32_t>(p[3]) << 24));
+}
+int get16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
+
+// A node describes itself soundly: its own position, its used bytes, and
+// entries that end exactly at the used bytes with keys of at most 99
+// characters.
+bool node_sound(const std::uint8_t* n, std::int32_t position) {
+  if (get32(n + off_own) != position) return false;
+  int u = get16(n + off_used);
+  if (u > index_entries_size) return false;
+  int o = 0;
+  while (o < u) {
+    if (o + 9 > u) return false;
+    const std::uint8_t* key = n + off_entries + o + 8;
+    int limit = u - o - 8;
+    if (limit > index_max_key + 1) limit = index_max_key + 1;
+    const void* nul = std::memchr(key, 0, static_cast<std::size_t>(limit));
+    if (!nul) return false;
+    o += static_cast<int>(static_cast<const std::uint8_t*>(nul) - key) + 9;
+  }
+  return o == u;
+}
+
+}  // namespace
+
+void key_list::copy_out(std::size_t i, index_entry& e) const {
+  e.child = children_[i];
+  e.record_position = positions_[i];
+  std::strcpy(e.key, key(i));
+}
+
+void key_list::clear() {
+  positions_.clear();
+  children_.clear();
+  key_at_.clear();
+  keys_.clear();
+}
+
+bool key_list::read(const index_handle& h) {
+  clear();
+  const int levels = get16(h.header + off_levels);
+  if (levels < 1 || levels > index_max_levels || !node_sound(h.header, 0)) return false;
+  long length = dos::file_length(h.file);
+  if (length < index_header_size) return false;
+  std::vector<std::uint8_t> file;
+  try {
+    file.resize(static_cast<std::size_t>(length));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (dos::read_at(h.file, 0, file.data(), file.size()) != length) return false;
+
+  // An in-order walk: a node's first child's subtree, then each entry
+  // followed by its child's subtree.
+  struct frame {
+    const std::uint8_t* node;
+    std::int32_t position;
+    int next;  // offset of the next entry, -1 before the first child
+  };
+  frame path[index_max_levels];
+  path[0] = {h.header, 0, -1};
+  int depth = 0;
+  const char* last = nullptr;
+  bool ok = true;
+  while (ok && depth >= 0) {
+    frame& f = path[depth];
+    const int used = get16(f.node + off_used);
+    std::int32_t child;
+    if (f.next == -1) {
+      child = get32(f.node + off_first);
+      f.next = 0;
+    } else if (f.next < used) {
+      const std::uint8_t* e = f.node + off_entries + f.next;
+      const char* key = reinterpret_cast<const char*>(e + 8);
+      if (last && std::strcmp(key, last) <= 0) {
+        ok = false;
+        break;
+      }
+      last = key;
+      key_at_.push_back(static_cast<std::uint32_t>(keys_.size()));
+      positions_.push_back(get32(e + 4));
+      children_.push_back(get32(e));
+      const std::size_t len = std::strlen(key);
+      keys_.append(key, len + 1);
+      child = get32(e);
+      f.next += static_cast<int>(len) + 9;
+    } else {
+      --depth;
+      continue;
+    }
+    if (child == -1) continue;
+    const int below = depth + 1;
+    ok = below < levels && child >= index_header_size && (child - index_header_size) % index_node_size == 0 &&
+         child <= length - index_node_size;
+    for (int k = 0; ok && k <= depth; ++k) ok = path[k].position != child;
+    if (!ok) break;
+    const std::uint8_t* n = file.data() + child;
+    if (!node_sound(n, child)) {
+      ok = false;
+      break;
+    }
+    path[below] = {n, child, -1};
+    depth = below;
+  }
+  if (!ok) clear();
+  return ok;
+}
