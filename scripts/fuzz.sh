@@ -4,7 +4,9 @@
 #   scripts/fuzz.sh BUILD_DIR SECONDS JOBS
 # Each target keeps its corpus in BUILD_DIR/fuzz-corpus/<target>, so a second
 # run goes on from the first; a crash leaves its input in BUILD_DIR/fuzz-crashes
-# and the script ends with status 1.
+# and the script ends with status 1.  The inputs kept in the source tree under
+# <subsystem>/fuzz/corpus/<target> (seeds, and inputs that once failed) are run
+# first, every time.
 set -u
 build=${1:-build-fuzz}
 seconds=${2:-60}
@@ -15,15 +17,22 @@ if [ ! -d "$build/fuzz" ] || [ -z "$(ls "$build/fuzz" 2>/dev/null)" ]; then
 fi
 # Absolute paths: a target may change its working directory.
 build=$(cd "$build" && pwd)
+src=$(cd "$(dirname "$0")/.." && pwd)
 bin="$build/fuzz"
 logs="$build/fuzz-logs"
 mkdir -p "$logs" "$build/fuzz-crashes"
 
 run_one() {
-  name=$(basename "$1")
+  target=$1
+  name=$(basename "$target")
   corpus="$build/fuzz-corpus/$name"
   mkdir -p "$corpus"
-  "$1" "$corpus" -max_total_time="$seconds" -print_final_stats=1 \
+  # libFuzzer adds what it finds to the first directory only.
+  set -- "$corpus"
+  for seeds in "$src"/*/fuzz/corpus/"$name" "$src"/*/*/fuzz/corpus/"$name"; do
+    if [ -d "$seeds" ]; then set -- "$@" "$seeds"; fi
+  done
+  "$target" "$@" -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$build/fuzz-crashes/$name-" >"$logs/$name.log" 2>&1
   echo $? >"$logs/$name.rc"
 }
