@@ -26,12 +26,6 @@ int byte_of(const char* p, int n, int col, bool utf8) {
   return b + col;
 }
 
-int column_of(const char* p, int n, int b, bool utf8) {
-  if (!utf8) return b;
-  if (b >= n) return count(p, n, true) + (b - n);
-  return count(p, b + 1, true) - 1;
-}
-
 int byte_at(const Workspace* w, int i, int col) {
   if (!w->utf8) return col;
   const char* p = line_text(w, i);

@@ -19,8 +19,6 @@ int count(const char* p, int n, bool utf8);
 // The byte offset of column col of p[0..n); beyond the last character
 // every column is one byte further (the spaces a line is padded with).
 int byte_of(const char* p, int n, int col, bool utf8);
-// The column of byte offset b (the character that holds it).
-int column_of(const char* p, int n, int b, bool utf8);
 // The byte after the character at b, the start of the one before b.  A
 // character begins at byte 0 and at every byte that is not a continuation
 // byte, so that even bytes that are no UTF-8 are stepped over consistently.

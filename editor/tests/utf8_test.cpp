@@ -1,5 +1,7 @@
 // UTF-8 files: each character one cell and one column, edited and saved
 // as whole sequences; other files stay one byte per character.
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -303,4 +305,47 @@ TEST_F(Utf8Test, ReformatAndWordWrapCountCharacters) {
     keys("{ \"" + typed + "\" }");
   });
   EXPECT_EQ(r.size(), 2u);
+}
+
+// Long random key sequences over a UTF-8 text, PC characters typed among
+// them: every line stays valid UTF-8 and its columns are its characters.
+TEST_F(Utf8Test, RandomKeysKeepTheTextValidUtf8) {
+  const char* const tokens[] = {
+      "a", "\"\\x81\"", "\"\\x94\\xE1\"", "Space", "Enter", "BS", "Del", "Tab", "Shift+Tab",
+      "Up", "Down", "Left", "Right", "Home", "End", "Ctrl+Left", "Ctrl+Right", "Ctrl+O", "Alt+W",
+      "Alt+B", "Alt+E", "Alt+L", "F6", "Ins", "{ Right Right Down End }", "{ \"\\x82x\" Enter }",
+      "F5 Down Right c", "F5 Right Right d", "F5 l Down d", "F5 b Down Right Right c",
+      "F5 b Down Right + + - Esc", "F5 r Right + - Esc", "F5 l Down m Up Enter",
+      "F3 p \"\\x81\" Enter r \"\\x94\\x94\" Enter g Esc", "F3 p \"k\\x99\" Enter PgUp f Esc",
+      "F9 r",
+  };
+  wex_params().word_wrap = 1;
+  wex_params().right_margin = 20;
+  std::mt19937 rng(4321);
+  for (int round = 0; round < 6; ++round) {
+    wex_params().entry_mode = std::uint8_t(round % 2);
+    wex_params().cut_style = std::uint8_t(round % 3);
+    load("Grüße aus Köln — café\n  ein 𝄞 Schlüssel\n\nöde Öfen über Übel\n");
+    std::string script;
+    for (int k = 0; k < 400; ++k) {
+      script += tokens[rng() % std::size(tokens)];
+      script += ' ';
+    }
+    keys(script + " Esc Esc");
+    for (const Workspace* w : {cur_ws, workspaces[0]}) {
+      for (int i = 0; i < line_count(w); ++i) {
+        const char* p = line_text(w, i);
+        const int n = p ? int(std::strlen(p)) : 0;
+        ASSERT_EQ(n, line_bytes(w, i)) << "round " << round << " line " << i;
+        for (int b = 0; w->utf8 && b < n;) {
+          char32_t u;
+          int k = dos::utf8_sequence(p + b, p + n, &u);
+          ASSERT_GT(k, 0) << "round " << round << " line " << i << ": " << p;
+          b += k;
+        }
+      }
+    }
+    EXPECT_TRUE(cur_ws->utf8);
+    EXPECT_LE(cur_ws->cur_col, max_column);
+  }
 }

@@ -230,3 +230,27 @@ TEST_F(WexProgram, PipeNamedOnTheCommandLineIsRefusedNotWaitedOn) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.dump("refused")->contains("Access denied.")) << r.dump("refused")->all_text();
 }
+
+TEST_F(WexProgram, PipedUtf8TextIsEditedAsCharacters) {
+  pc::HeadlessResult r = run({}, "dump:start End \"\\x81\" F1 s F10", "Grüße — Köln\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const pc::ScreenDump* d = r.dump("start");
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->line(0), "Gr\x81\xE1" "e \xFE K\x94ln");   // CP437 cells
+  EXPECT_EQ(read("PIPED"), "Grüße — Kölnü\n");
+}
+
+TEST_F(WexProgram, PipedTextThatIsNotUtf8IsReadAgainByteByByte) {
+  // Valid UTF-8 over several reads, then a bad byte: the TABs after "ü"
+  // expand by bytes, as in any text that is not UTF-8.
+  std::string in, want;
+  for (int k = 0; k < 5000; ++k) {
+    in += "ü\tx\n";
+    want += "ü      x\n";
+  }
+  in += "\xFF\n";
+  want += "\xFF\n";
+  pc::HeadlessResult r = run({}, "F1 s F10", in);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read("PIPED"), want);
+}

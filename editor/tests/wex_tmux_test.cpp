@@ -94,3 +94,27 @@ TEST(WexTmux, CtrlBreakDoesNotEndTheEditor) {
   EXPECT_TRUE(t.wait_text("Workspace:")) << t.capture();
   EXPECT_EQ(::kill(pid, 0), 0);
 }
+
+TEST(WexTmux, Utf8FileShowsItsCharactersAndTypedLettersGoInAsUtf8) {
+  if (!pc::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  fs::path dir = fs::path(CORVEL_TEST_TMP) / "wex-tmux-utf8";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "f", std::ios::binary) << "Grüße aus Köln — café\n";
+  pc::TmuxSession t("cd " + pc::TmuxSession::quote(dir.string()) + " && " CORVEL_BIN_DIR
+                    "/wex f; echo WEX-EXIT-$?; sleep 30");
+  // One cell a character: "—" has no PC glyph and shows as the square.
+  ASSERT_TRUE(t.wait_text("Grüße aus Köln ■ café")) << t.capture();
+  t.keys("End");
+  ASSERT_TRUE(t.wait_text("Col  22")) << t.capture();
+  t.keys("-l 'ö'");
+  ASSERT_TRUE(t.wait_text("Grüße aus Köln ■ caféö")) << t.capture();
+  t.keys("F1");
+  ASSERT_TRUE(t.wait_text("File:")) << t.capture();
+  t.keys("s");
+  EXPECT_TRUE(t.wait_for([&](const std::string&) { return slurp(dir / "f") == "Grüße aus Köln — caféö\n"; }))
+      << t.capture();
+  t.keys("F10");
+  EXPECT_TRUE(t.wait_text("WEX-EXIT-0")) << t.capture();
+  fs::remove_all(dir);
+}
