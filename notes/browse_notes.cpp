@@ -8,6 +8,7 @@
 #include "notes/browse.h"
 #include "notes/dialogs.h"
 #include "notes/edit.h"
+#include "notes/filecoding.h"
 #include "notes/lines.h"
 #include "notes/pilefile.h"
 #include "notes/windows.h"
@@ -95,6 +96,7 @@ void copy_note() {
   // original's text does.
   if (n->flags & note_file)
     n->flags = std::uint16_t((n->flags & ~note_changed) | (src->flags & note_changed));
+  copy_file_coding(n, src);
   int at = pile.current + 1;
   if (!ok || pile_insert(at, n) < 0) {
     free_note(n);

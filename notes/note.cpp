@@ -2,6 +2,7 @@
 #include <cstring>
 #include <new>
 
+#include "notes/filecoding.h"
 #include "notes/lines.h"
 #include "notes/pilefile.h"
 
@@ -26,6 +27,7 @@ Note* new_note_record() {
 
 void free_note(Note* n) {
   if (!n) return;
+  forget_file_coding(n);
   delete_all_lines(n);
   pool_free(n->description.get());
   pool_free(n);

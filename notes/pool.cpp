@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "config/params.h"
+#include "notes/filecoding.h"
 #include "platform/pc/ems.h"
 #include "platform/pc/pc.h"
 
@@ -271,11 +272,13 @@ void pool_release_ems() {
   r.ax = 0x4500;
   r.dx = std::uint16_t(g.ems_handle);
   pc::int67(r);
+  forget_file_codings();
   g = pool_state{};
   g_head = no_block;
 }
 
 void pool_reset() {
+  forget_file_codings();
   g = pool_state{};
   g_head = no_block;
   g_mode = alloc_mode::pool;

@@ -1,16 +1,22 @@
-// Text-file import and export.  Export writes a new file beside the old
-// one and puts it in place only when every byte was written, so a failed
-// write never leaves a user's file cut short (a symbolic link stays one).
+// Text-file import and export.  A file's bytes come in as PC characters
+// when it is UTF-8 that they can hold, else as they stand; a note's text goes
+// out as UTF-8 where it can (textcode.h).  Export writes a new file beside
+// the old one and puts it in place only when every byte was written, so a
+// failed write never leaves a user's file cut short (a symbolic link stays
+// one).
 #include "notes/textfile.h"
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/params.h"
 #include "notes/edit.h"
+#include "notes/filecoding.h"
 #include "notes/lines.h"
 #include "notes/pilefile.h"
+#include "notes/textcode.h"
 #include "notes/textfile_lines.h"
 #include "notes/windows.h"
 #include "platform/dos/error.h"
@@ -20,6 +26,11 @@
 #include "screen/screen.h"
 
 namespace {
+// How much of a file is read to tell how its bytes come in.  No note holds
+// the text of this many bytes (each costs the pool a quarter byte at
+// least), so what an import puts in a note was always looked at whole.
+constexpr std::size_t scan_bytes_max = std::size_t(1) << 20;
+
 // The name to use: a File note's own, else the shared file-name field.
 // 1 with a name, 0 when there is none (cancelled), -1 for a File note's
 // name too long to be a file name.
@@ -88,7 +99,27 @@ int read_text_file(Note* note, bool interactive) {
   int result = 0;
   bool redrawn = false;
   WindowRect r = window_rect(note);
-  ImportLines splitter(import_line_max(rows), notes_params().tab_width);
+  // The file's start tells how its bytes come in (textcode.h).
+  std::vector<char> chunk(std::size_t(rows) * 120);
+  std::string head;
+  TextScan scan;
+  bool at_end = false;
+  while (head.size() < scan_bytes_max && !scan.settled()) {
+    long got = dos::read(h, chunk.data(), chunk.size());
+    if (got < 0) {
+      result = -1;
+      break;
+    }
+    if (got == 0) {
+      at_end = true;
+      break;
+    }
+    head.append(chunk.data(), std::size_t(got));
+    scan.feed(chunk.data(), std::size_t(got));
+  }
+  TextCoding coding = scan.coding(at_end);
+  Utf8ToPc to_pc;
+  ImportLines splitter(import_line_max(rows), notes_params().tab_width, coding == TextCoding::utf8);
   auto sink = [&](std::string_view line) {
     if (insert_lines(note, at, 1) < 0 ||
         (!line.empty() && insert_bytes(note, at, 0, line.data(), int(line.size())) < 0)) {
@@ -102,20 +133,27 @@ int read_text_file(Note* note, bool interactive) {
     }
     return true;
   };
-  std::vector<char> chunk(std::size_t(rows) * 120);
-  bool going = true;
-  while (going) {
+  auto take = [&](const char* data, std::size_t n) {
+    if (coding != TextCoding::pc) return splitter.feed(data, n, sink);
+    std::string text = to_pc.feed(data, n);
+    return splitter.feed(text.data(), text.size(), sink);
+  };
+  bool going = take(head.data(), head.size());
+  while (going && result == 0 && !at_end) {
     long got = dos::read(h, chunk.data(), chunk.size());
     if (got < 0) {
       result = -1;
       break;
     }
     if (got == 0) {
-      going = false;
-      if (!splitter.finish(sink)) break;
+      at_end = true;
       break;
     }
-    going = splitter.feed(chunk.data(), std::size_t(got), sink);
+    going = take(chunk.data(), std::size_t(got));
+  }
+  if (going && result == 0) {
+    std::string cut = to_pc.finish();
+    if (splitter.feed(cut.data(), cut.size(), sink)) splitter.finish(sink);
   }
   int dos_error = dos::last_error();
   dos::close(h);
@@ -136,6 +174,13 @@ int read_text_file(Note* note, bool interactive) {
   // into spaces and CR LF into LF, or cut the file short after a partial
   // read.)
   if (had_no_lines && (note->flags & note_file)) note->flags &= std::uint16_t(~note_changed);
+  // A File note's text goes back to its file the way it came in; text from
+  // files of two codings has no one way.
+  if (note->flags & note_file) {
+    const TextCoding* was = file_coding(note);
+    if (had_no_lines) set_file_coding(note, coding);
+    else if (was && *was != coding) forget_file_coding(note);
+  }
   if (interactive) {
     make_cursor_visible();
     redraw_if_current(note);
@@ -155,9 +200,24 @@ int write_text_file(Note* note, bool interactive) {
   }
   dos::set_buffered(h, true);
   if (interactive) show_prompt("Exporting text to...", inverse_colour(), name.c_str(), "", 0);
+  int lines = line_count(note);
+  auto text_of = [note](int i) {
+    const char* t = line_text(note, i);
+    return t ? std::string_view(t, std::size_t(line_length(note, i))) : std::string_view();
+  };
+  const TextCoding* known = (note->flags & note_file) ? file_coding(note) : nullptr;
+  TextCoding coding;
+  if (known) {
+    coding = *known;
+  } else {
+    ExportCoding guess;
+    for (int i = 0; i < lines; ++i) guess.feed(text_of(i));
+    coding = guess.coding();
+  }
   std::string line;
-  for (int i = 0, n = line_count(note); i < n; ++i) {
-    line.assign(line_text(note, i) ? line_text(note, i) : "", std::size_t(line_length(note, i)));
+  for (int i = 0; i < lines; ++i) {
+    line.clear();
+    export_line(text_of(i), coding, line);
     line += '\n';
     long w = dos::write(h, line.data(), line.size());
     if (w != long(line.size())) {

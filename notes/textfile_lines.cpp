@@ -3,8 +3,8 @@
 // is ended and the next character begins a new one.
 #include "notes/textfile_lines.h"
 
-ImportLines::ImportLines(int max_len, int tab_width)
-    : max_len_(max_len < 1 ? 1 : max_len), tab_width_(tab_width < 1 ? 1 : tab_width) {}
+ImportLines::ImportLines(int max_len, int tab_width, bool whole_utf8)
+    : max_len_(max_len < 1 ? 1 : max_len), tab_width_(tab_width < 1 ? 1 : tab_width), whole_utf8_(whole_utf8) {}
 
 bool ImportLines::end_line(const Sink& sink) {
   bool go_on = sink(line_);
@@ -42,7 +42,20 @@ bool ImportLines::feed(const char* data, std::size_t n, const Sink& sink) {
     last_end_ = 0;
     if (line_.size() >= std::size_t(max_len_)) {
       warning_ = import_warn_split;
+      std::string carry;
+      if (whole_utf8_ && (static_cast<unsigned char>(c) & 0xC0) == 0x80) {
+        // c goes on a character: its first bytes move to the next line too.
+        std::size_t start = line_.size();
+        while (start > 0 && line_.size() - start < 3 && (static_cast<unsigned char>(line_[start - 1]) & 0xC0) == 0x80)
+          --start;
+        if (start > 0 && static_cast<unsigned char>(line_[start - 1]) >= 0xC0) --start;
+        if (start > 0 && start < line_.size()) {
+          carry = line_.substr(start);
+          line_.resize(start);
+        }
+      }
       if (!end_line(sink)) return false;
+      line_ = std::move(carry);
     }
     add(c);
   }

@@ -16,7 +16,9 @@ class ImportLines {
   using Sink = std::function<bool(std::string_view line)>;
 
   // max_len: the longest line (screen rows x 40 - 2); tab_width: tab stops.
-  ImportLines(int max_len, int tab_width);
+  // With whole_utf8 (the text is UTF-8 kept as it stands) a long line is
+  // split before a character that would not fit whole, never inside it.
+  ImportLines(int max_len, int tab_width, bool whole_utf8 = false);
 
   // Takes one chunk of the file.  False when the sink stopped the import.
   bool feed(const char* data, std::size_t n, const Sink& sink);
@@ -33,6 +35,7 @@ class ImportLines {
 
   std::string line_;
   int max_len_, tab_width_;
+  bool whole_utf8_;
   int warning_ = 0;
   char last_end_ = 0;  // CR or LF just ended a line: its partner is skipped
 };
