@@ -15,8 +15,8 @@ void add_colour(std::string& s, const VTermColor& c, bool fg) {
   if (fg ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return;
   if (VTERM_COLOR_IS_INDEXED(&c)) {
     int i = c.indexed.idx;
-    if (i < 8) s += ";" + std::to_string((fg ? 30 : 40) + i);
-    else if (i < 16) s += ";" + std::to_string((fg ? 90 : 100) + i - 8);
+    if (i < 8) s += ';' + std::to_string((fg ? 30 : 40) + i);
+    else if (i < 16) s += ';' + std::to_string((fg ? 90 : 100) + i - 8);
     else s += std::string(fg ? ";38;5;" : ";48;5;") + std::to_string(i);
   } else {
     s += std::string(fg ? ";38;2;" : ";48;2;") + std::to_string(c.rgb.red) + ";" +
@@ -53,6 +53,10 @@ std::string cup(int row, int col) {
 
 void discard(const char*, std::size_t, void*) {}
 
+// The emulator's text handling keeps a buffer of four bytes per byte of
+// each write on the stack; writes are kept to this size.
+constexpr std::size_t emulator_piece = 4096;
+
 }  // namespace
 
 bool ScreenCell::blank() const {
@@ -74,7 +78,7 @@ ProgramScreen::ProgramScreen(int rows, int cols, bool whole_stream)
   // libvterm loops for ever on a repeat request (CSI n b) that comes before
   // any character was printed; a blank written at the home position and the
   // carriage return after it give it a character to repeat and change nothing.
-  vterm_input_write(vt_, " \r", 2);
+  emulate(" \r", 2);
 }
 
 ProgramScreen::~ProgramScreen() { vterm_free(vt_); }
@@ -82,14 +86,14 @@ ProgramScreen::~ProgramScreen() { vterm_free(vt_); }
 void ProgramScreen::feed(const char* data, std::size_t n) {
   if (whole_stream_) {
     modes_.feed(data, n);
-    vterm_input_write(vt_, data, n);
+    emulate(data, n);
     return;
   }
   while (n > 0) {
     bool was_alt = modes_.alternate();
     std::size_t k = modes_.feed_to_screen_switch(data, n);
     if (was_alt) {
-      vterm_input_write(vt_, data, k);
+      emulate(data, k);
     } else if (modes_.alternate()) {
       // The piece ends with the switch to the alternate screen (begun,
       // perhaps, in an earlier piece): the emulator gets the modes, the
@@ -98,11 +102,105 @@ void ProgramScreen::feed(const char* data, std::size_t n) {
       if (modes_.origin_mode() && modes_.region_top() > 0) row -= modes_.region_top() - 1;
       std::string sw = modes_.restore_bytes() + cup(row, modes_.cursor_col()) + modes_.pen() + "\x1b[?" +
                        std::to_string(modes_.alternate_mode()) + "h";
-      vterm_input_write(vt_, sw.data(), sw.size());
+      emulate(sw.data(), sw.size());
     }
     data += k;
     n -= k;
   }
+}
+
+// libvterm (0.1.4) has faults in two places a program's output reaches.
+// Control strings (OSC, DCS): closed by ESC \ when the ESC came in an
+// earlier write, or when a control byte stood between the ESC and the
+// backslash, the string's length comes out as -1 and it reads far past the
+// buffer; and an unknown status request (DCS $ q) formats its answer from a
+// wrong argument.  CSI parameters: it stores every one of them in an array of
+// 16 and writes past it, over its own pointers.
+//
+// Strings change nothing on the screen it keeps (titles have nowhere to go
+// here, its answers to queries are dropped), so their bodies are not given
+// to it: only the controls inside them, which it carries out as it would
+// there, and at the string's end a CAN, which brings its parser back to
+// where the string's end would.  The parser is held after the ESC that began
+// the string meanwhile.  Parameters past the 16th of a CSI sequence are left
+// out.  To know where a string or sequence begins and ends, the parser's
+// state is followed as it reads the bytes.
+void ProgramScreen::emulate(const char* data, std::size_t n) {
+  while (n > 0) {
+    std::size_t k = std::min(n, emulator_piece);
+    emulate_piece(data, k);
+    data += k;
+    n -= k;
+  }
+}
+
+// The parser's state after byte c, outside control strings.
+ProgramScreen::VtParse ProgramScreen::vt_after(VtParse s, unsigned char c) {
+  if (c == 0x00 || c == 0x7f) return s;
+  if (c == 0x18 || c == 0x1a) return VtParse::normal;
+  if (c == 0x1b) return VtParse::esc;
+  if (c < 0x20) return s;  // other controls act and leave the state as it was
+  switch (s) {
+    case VtParse::esc:
+      if (c == 'P' || c == ']') return VtParse::string;
+      if (c == '[') return VtParse::csi_leader;
+      if (c >= 0x30 && c < 0x7f) return VtParse::normal;
+      return s;  // intermediates, and bytes past 0x7f, which it skips
+    case VtParse::csi_leader:
+      if (c >= 0x3c && c <= 0x3f) return s;
+      [[fallthrough]];
+    case VtParse::csi_args:
+      if ((c >= '0' && c <= '9') || c == ':' || c == ';') return VtParse::csi_args;
+      [[fallthrough]];
+    case VtParse::csi_intermed:
+      return c >= 0x20 && c <= 0x2f ? VtParse::csi_intermed : VtParse::normal;
+    default:
+      return s;
+  }
+}
+
+void ProgramScreen::emulate_piece(const char* data, std::size_t n) {
+  constexpr char can = 0x18;
+  constexpr int max_separators = 15;  // 16 parameters
+  std::string& out = vt_out_;
+  out.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(data[i]);
+    if (vt_parse_ == VtParse::string || vt_parse_ == VtParse::string_esc) {
+      bool after_esc = vt_parse_ == VtParse::string_esc;
+      if (c == 0x18 || c == 0x1a) {
+        out += char(c);
+        vt_parse_ = VtParse::normal;
+      } else if (c == 0x1b) {
+        out += char(c);
+        vt_parse_ = after_esc ? VtParse::esc : VtParse::string_esc;
+      } else if (c == 0x07 && !after_esc) {  // BEL ends the string
+        out += can;
+        vt_parse_ = VtParse::normal;
+      } else if (c == 0x00 || c == 0x7f) {
+      } else if (c < 0x20) {
+        out += char(c);
+      } else if (!after_esc) {
+        // The string's text.
+      } else if (c == '\\') {  // ESC \ ends it
+        out += can;
+        vt_parse_ = VtParse::normal;
+      } else {
+        // ESC and another byte: a sequence of its own, the string dropped.
+        vt_parse_ = VtParse::esc;
+      }
+      if (vt_parse_ != VtParse::esc || c == 0x1b) continue;
+    }
+    if (vt_parse_ == VtParse::csi_leader) vt_separators_ = 0;
+    vt_parse_ = vt_after(vt_parse_, c);
+    if (vt_parse_ == VtParse::string) continue;  // the emulator stays after the ESC
+    if (vt_parse_ == VtParse::csi_args && c >= '0' && c <= ';') {  // digits and the separators : ;
+      if (c >= ':') ++vt_separators_;
+      if (vt_separators_ > max_separators) continue;
+    }
+    out += char(c);
+  }
+  if (!out.empty()) vterm_input_write(vt_, out.data(), out.size());
 }
 
 void ProgramScreen::resize(int rows, int cols) {

@@ -63,6 +63,18 @@ class ProgramScreen {
   std::string row_text(int row) const;
 
  private:
+  // Where libvterm's parser stands in the program's output (string and
+  // string_esc: in a control string, and after an ESC in it).
+  enum class VtParse : unsigned char { normal, esc, csi_leader, csi_args, csi_intermed, string, string_esc };
+  // Writes bytes to the emulator, keeping the forms it mishandles away
+  // from it (see the .cpp).
+  void emulate(const char* data, std::size_t n);
+  void emulate_piece(const char* data, std::size_t n);
+  static VtParse vt_after(VtParse s, unsigned char c);
+
+  VtParse vt_parse_ = VtParse::normal;
+  int vt_separators_ = 0;  // parameter separators of the CSI sequence so far
+  std::string vt_out_;     // emulate's filtered bytes, kept for reuse
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   VTermState* state_ = nullptr;

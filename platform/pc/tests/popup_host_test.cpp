@@ -295,3 +295,87 @@ TEST(ProgramScreen, AlternateScreenIsWhatIsSaved) {
   a.feed(back.data(), back.size());
   EXPECT_EQ(a.row_text(0), "normal");
 }
+
+namespace {
+
+// Every cell's characters and attributes and the cursor, as one text.
+std::string screen_dump(const pc::ProgramScreen& p) {
+  pc::ScreenSnapshot s = p.snapshot();
+  std::string out;
+  for (int r = 0; r < s.rows; ++r) {
+    for (int c = 0; c < s.cols; ++c) {
+      const pc::ScreenCell& cell = s.at(r, c);
+      for (char32_t u : cell.chars) out += std::to_string(std::uint32_t(u)) + ",";
+      out += cell.sgr + (cell.wide_tail ? "w" : "") + "|";
+    }
+    out += "\n";
+  }
+  return out + std::to_string(s.cursor_row) + ";" + std::to_string(s.cursor_col);
+}
+
+}  // namespace
+
+TEST(ProgramScreen, ControlStringsClosedByEscBackslashInAnyPieces) {
+  // The emulator miscounted a string closed by ESC \ when the two bytes came
+  // in different writes or a control byte stood between them, and read past
+  // the buffer (seen under ASan). The first case is a fuzzer's find.
+  struct Case { const char* what; std::string out; const char* row0; const char* row1; };
+  const Case cases[] = {
+      {"found by the fuzzer", std::string("\0\0" "2\x07\0\0\x03\x1b][\x1b\x13\0\\J", 15), "2J", ""},
+      {"title, then text", "\x1b]0;title\x1b\\text", "text", ""},
+      {"NUL before the backslash", std::string("\x1b]0;t\x1b\0\\ok", 10), "ok", ""},
+      {"DEL and BEL before it", "\x1b]2;t\x1b\x7f\x07\\ok", "ok", ""},
+      {"a line feed between still moves the cursor", "ab\x1b]0;t\x1b\n\\x", "ab", "  x"},
+      {"an unknown status request, a carriage return in it", "abc\x1bP$q m\x1b\r\\x", "xbc", ""},
+      {"a status request for the pen", "\x1b[1mab\x1bP$qm\x1b\\c", "abc", ""},
+      {"ESC and another sequence leave the string", "\x1b]0;t\x1b[2Cx", "  x", ""},
+      {"ESC ESC leaves it too", "\x1b]0;t\x1b\x1b[1Cx", " x", ""},
+      {"CAN after the ESC cancels", "\x1b]0;t\x1b\x18x", "x", ""},
+      {"a string that starts another", "\x1b]0;t\x1b]0;u\x07y", "y", ""},
+      {"BEL ends a string", "\x1b]0;t\x07z", "z", ""},
+      {"ESC inside a CSI is no string", "\x1b[\x1b" "7a\x1b" "8b", "b", ""},
+      {"DCS after an intermediate", "\x1b(P junk\x1b\\ok", "ok", ""},
+  };
+  for (const Case& c : cases) {
+    pc::ProgramScreen whole(4, 20);
+    whole.feed(c.out.data(), c.out.size());
+    EXPECT_EQ(whole.row_text(0), c.row0) << c.what;
+    EXPECT_EQ(whole.row_text(1), c.row1) << c.what;
+    // A byte at a time, each in a buffer of its own: the same screen.
+    pc::ProgramScreen bytes(4, 20);
+    for (char ch : c.out) {
+      std::string one(1, ch);
+      bytes.feed(one.data(), 1);
+    }
+    EXPECT_EQ(screen_dump(bytes), screen_dump(whole)) << c.what;
+  }
+}
+
+TEST(ProgramScreen, CsiWithManyParameters) {
+  // The emulator keeps 16 parameters and wrote the rest past its array.
+  std::string many;
+  for (int i = 0; i < 40; ++i) many += "\x1b[" + std::string(std::size_t(i), ';') + "1m" + char('a' + i % 26);
+  many += "\x1b[2;5;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20;21;22;23;24Hz";
+  pc::ProgramScreen p(4, 60);
+  p.feed(many.data(), many.size());
+  EXPECT_EQ(p.row_text(0), "abcdefghijklmnopqrstuvwxyzabcdefghijklmn");
+  EXPECT_EQ(p.row_text(1), "    z");
+  pc::ProgramScreen q(4, 60);
+  std::string plain = "\x1b[1;4;0;0;0;0;0;0;0;0;0;0;0;0;0;31mred";
+  q.feed(plain.data(), plain.size());
+  EXPECT_EQ(q.row_text(0), "red");
+  EXPECT_EQ(q.snapshot().at(0, 0).sgr, "\x1b[0;31m") << "all 16 parameters taken";
+}
+
+TEST(ProgramScreen, LongOutputInOneFeed) {
+  // Megabytes in one feed (the emulator needs stack in proportion to each
+  // write, so it is given them in pieces), with strings across the pieces.
+  std::string out;
+  for (int i = 0; i < 150000; ++i) out += "line " + std::to_string(i) + "\x1b]0;t\x1b\\\r\n";
+  out += "\x1b[31mlast";
+  pc::ProgramScreen p(5, 30);
+  p.feed(out.data(), out.size());
+  EXPECT_EQ(p.row_text(3), "line 149999");
+  EXPECT_EQ(p.row_text(4), "last");
+  EXPECT_EQ(p.snapshot().at(4, 0).sgr, "\x1b[0;31m");
+}
