@@ -99,43 +99,60 @@ struct run_state {
   // order the words were met, and the word files on the disk stay those of
   // the last checkpoint until the layout is written (held_write).  The word
   // cache then maps a word to its row.
-  // The rows are kept in columns of 64 bytes (512 file numbers), so that
-  // room for more file numbers is a new column, with no copying; a column
-  // is held in pieces of 1024 rows, so that a new row takes no copying
-  // either and the memory held stays close to the rows' bytes.
+  // A row is kept as the bits set in it, not as a bitmap: the sets the
+  // growth began with as they were (base), then a log of the rows each
+  // scanned file sets its bit in, sorted into every row's file numbers only
+  // when the sets are written.  Nearly all bits of a set are 0, so this is
+  // a small part of the sets' bytes, and setting a bit is an append instead
+  // of a write far off in memory.
   struct held_growth {
-    static constexpr std::size_t block = 64;
-    static constexpr std::size_t piece_bits = 10, piece_rows = std::size_t{1} << piece_bits;
-    using piece = std::unique_ptr<std::uint8_t[]>;
     bool active = false;
-    std::vector<std::vector<piece>> columns;  // column c: bytes c * 64 on of every row
-    std::vector<std::string> words;           // the word of each row
-    std::size_t rows = 0;                     // rows with room in every column
-    static piece new_piece() { return piece(new std::uint8_t[piece_rows * block]()); }
-    std::uint8_t* row_at(std::size_t row, std::size_t column) {
-      return &columns[column][row >> piece_bits][(row & (piece_rows - 1)) * block];
+    std::vector<std::string> words;  // the word of each row
+    std::vector<std::uint8_t> base;  // base_rows sets of base_size bytes
+    std::size_t base_rows = 0, base_size = 0;
+    // The log, in pieces that never move: the entries from runs[k].start on
+    // (up to the next run's start) are the rows of file runs[k].file.
+    static constexpr std::size_t piece_bits = 18, piece = std::size_t{1} << piece_bits;
+    std::vector<std::unique_ptr<std::uint32_t[]>> log;
+    std::size_t logged = 0;
+    struct run {
+      std::size_t start;
+      std::uint16_t file;
+    };
+    std::vector<run> runs;
+    void begin_file(long n) { runs.push_back({logged, static_cast<std::uint16_t>(n)}); }
+    void add(std::uint32_t row) {
+      if (logged >> piece_bits == log.size()) log.emplace_back(new std::uint32_t[piece]);
+      log[logged >> piece_bits][logged & (piece - 1)] = row;
+      ++logged;
     }
-    std::uint8_t& at(std::size_t row, std::size_t byte) { return row_at(row, byte / block)[byte % block]; }
-    void add_row() {
-      if (rows % piece_rows == 0)
-        for (auto& c : columns) c.push_back(new_piece());
-      ++rows;
-    }
-    // Columns for bytes 0 to bytes - 1 of every row.
-    void make_room(std::size_t bytes) {
-      while (columns.size() * block < bytes) {
-        columns.emplace_back();
-        for (std::size_t p = 0; p < (rows + piece_rows - 1) / piece_rows; ++p) columns.back().push_back(new_piece());
+    // The file numbers of row r, ascending: files[first[r]] to files[first[r + 1] - 1].
+    std::vector<std::uint32_t> first;
+    std::vector<std::uint16_t> files;
+    // The log into first and files (a counting sort by row, which keeps the
+    // files of a row in the order they were scanned).
+    void sort_bits() {
+      first.assign(words.size() + 1, 0);
+      auto row_at = [&](std::size_t i) { return log[i >> piece_bits][i & (piece - 1)]; };
+      for (std::size_t i = 0; i < logged; ++i) ++first[row_at(i) + 1];
+      for (std::size_t r = 1; r < first.size(); ++r) first[r] += first[r - 1];
+      std::vector<std::uint32_t> at(first.begin(), first.end() - 1);
+      files.resize(logged);
+      for (std::size_t k = 0; k < runs.size(); ++k) {
+        const std::size_t end = k + 1 < runs.size() ? runs[k + 1].start : logged;
+        for (std::size_t i = runs[k].start; i < end; ++i) files[at[row_at(i)]++] = runs[k].file;
       }
+      std::vector<std::unique_ptr<std::uint32_t[]>>().swap(log);
+      std::vector<run>().swap(runs);
+      logged = 0;
     }
-    // size bytes of a row (zero beyond the columns).
-    void copy_row(std::size_t row, std::uint8_t* out, std::size_t size) {
-      for (std::size_t j = 0; j < size; j += block) {
-        std::size_t n = size - j < block ? size - j : block;
-        if (j / block < columns.size())
-          std::memcpy(out + j, row_at(row, j / block), n);
-        else
-          std::memset(out + j, 0, n);
+    // size bytes of a row (after sort_bits).
+    void copy_row(std::size_t row, std::uint8_t* out, std::size_t size) const {
+      std::memset(out, 0, size);
+      if (row < base_rows) std::memcpy(out, &base[row * base_size], std::min(base_size, size));
+      for (std::uint32_t j = first[row]; j < first[row + 1]; ++j) {
+        const std::size_t f = files[j];
+        if (f / 8 < size) out[f / 8] = static_cast<std::uint8_t>(out[f / 8] | (0x80 >> (f % 8)));
       }
     }
     std::size_t sorted = 0;          // rows known at the last growth: these go in key order
@@ -337,13 +354,9 @@ bool begin_held_growth() {
     return false;
   if (s.journal.mark_held_growth() != 0) return false;
   h.words = std::move(words);
-  h.columns.clear();
-  h.rows = count;
-  h.make_room(static_cast<std::size_t>(size));
-  for (std::size_t r = 0; r < count; ++r)
-    for (std::size_t j = 0; j < static_cast<std::size_t>(size); j += run_state::held_growth::block)
-      std::memcpy(h.row_at(r, j / run_state::held_growth::block), &sets[r * static_cast<std::size_t>(size) + j],
-                  std::min<std::size_t>(run_state::held_growth::block, static_cast<std::size_t>(size) - j));
+  h.base = std::move(sets);
+  h.base_rows = count;
+  h.base_size = static_cast<std::size_t>(size);
   h.active = true;
   s.positions.clear();
   for (std::size_t r = 0; r < count; ++r) {
@@ -355,12 +368,6 @@ bool begin_held_growth() {
   s.cache_complete = true;
   s.w.sets.detach();  // the rows hold the sets now
   return true;
-}
-
-// Rows wide enough for file number n.
-void held_make_room(long n) {
-  run_state::held_growth& h = g->held;
-  h.make_room(static_cast<std::size_t>(n / 8) + 1);
 }
 
 // Writes the word files a held growth stands for: the rows known at the last
@@ -390,6 +397,7 @@ void write_held_growth() {
   std::vector<std::uint32_t> order(count);
   for (std::size_t r = 0; r < count; ++r) order[r] = r < h.sorted ? keys[r].row : static_cast<std::uint32_t>(r);
   std::vector<sort_key>().swap(keys);
+  h.sort_bits();
   word_layout lay;
   lay.header = s.w.header;
   lay.keys.reserve(count);
@@ -400,8 +408,8 @@ void write_held_growth() {
   // places ahead are asked for while one is copied.
   constexpr std::size_t ahead = 16;
   lay.record = [&](std::size_t i, std::uint8_t* out) {
-    if (i + ahead < count)
-      for (std::size_t c = 0; c < h.columns.size(); ++c) __builtin_prefetch(h.row_at(order[i + ahead], c));
+    if (i + 2 * ahead < count) __builtin_prefetch(&h.first[order[i + 2 * ahead]]);
+    if (i + ahead < count) __builtin_prefetch(&h.files[h.first[order[i + ahead]]]);
     h.copy_row(order[i], out, size);
   };
   flush_file_half();
@@ -505,15 +513,6 @@ void set_oldest_bit(long n) {
   std::int32_t pos = s.bit_queue[s.bit_queue_head];
   s.bit_queue_head = (s.bit_queue_head + 1) % run_state::bit_queue_size;
   --s.bit_queue_count;
-  if (s.held.active) {
-    std::uint8_t& byte = s.held.at(static_cast<std::size_t>(pos), static_cast<std::size_t>(n / 8));
-    const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (n % 8));
-    if (!(byte & mask)) {
-      byte |= mask;
-      s.commit.set_positions.push_back(pos);  // a row
-    }
-    return;
-  }
   int r = s.w.sets.add_bit(pos, n);
   if (r < 0) {
     std::printf("Add word failed.\n");
@@ -552,7 +551,6 @@ void add_word_fast(char* w, int len, std::uint64_t h, std::uint64_t head, long n
       // A new row; the word goes into the word index when the layout is written.
       pos = static_cast<std::int32_t>(s.held.words.size());
       s.held.words.emplace_back(w, static_cast<std::size_t>(len));
-      s.held.add_row();
       s.commit.new_words.emplace_back(pos, std::string(w, static_cast<std::size_t>(len)));
     } else if (!s.cache_complete && index_find(e, s.w.wix) == 1) {
       // (With the whole index in the cache the lookup can only fail.)
@@ -575,10 +573,15 @@ void add_word_fast(char* w, int len, std::uint64_t h, std::uint64_t head, long n
     s.positions.add(w, len, h, pos, s.scan_mark);
   }
   fault_point();
-  if (s.held.active)
-    __builtin_prefetch(&s.held.at(static_cast<std::size_t>(pos), static_cast<std::size_t>(n / 8)), 1);
-  else
-    s.w.sets.prefetch(pos, n);
+  if (s.held.active) {
+    // The row's bit for this file: the word was not met before in this scan,
+    // and the file is new to the growth, so the bit is new.
+    s.held.add(static_cast<std::uint32_t>(pos));
+    s.commit.set_positions.push_back(pos);
+    ++words;
+    return;
+  }
+  s.w.sets.prefetch(pos, n);
   if (s.bit_queue_count == run_state::bit_queue_size) set_oldest_bit(n);
   s.bit_queue[(s.bit_queue_head + s.bit_queue_count++) % run_state::bit_queue_size] = pos;
   ++words;
@@ -625,7 +628,7 @@ void scan_file(int handle, long n) {
   int words = 0;
   const bool fast = s.w.sets.fast();
   if (fast && !s.cache_complete) fill_word_cache();
-  if (s.held.active) held_make_room(n);
+  if (s.held.active) s.held.begin_file(n);
   s.bit_queue_head = s.bit_queue_count = 0;
   ++s.scan_mark;
   while (scan_read_block(s.scan, handle, s.word_table, s.counter) > 0) {
