@@ -3,7 +3,7 @@
 # apt-get itself; otherwise it prints the line to run and fails.
 set -e
 PKGS="cmake make g++ pkg-config libgtest-dev libgmock-dev googletest \
-libtermkey-dev libunibilium-dev libvterm-dev tmux man-db less"
+libtermkey-dev libunibilium-dev libvterm-dev libxxhash-dev tmux man-db less"
 [ -n "$CORVEL_EXTRA_PKGS" ] && PKGS="$PKGS $CORVEL_EXTRA_PKGS"
 missing=""
 for p in $PKGS; do

@@ -13,10 +13,14 @@ std::string key_spelling(const std::string& name) {
 }
 
 key_names list_key_names(const std::string& dir) {
-  key_names out;
   std::string d = dir;
   if (!d.empty() && d.back() != '/' && d.back() != '\\') d += '/';
-  for (const std::string& name : dos::ordinary_names(d)) {
+  return key_names_of(dos::ordinary_names(d));
+}
+
+key_names key_names_of(const std::vector<std::string>& names) {
+  key_names out;
+  for (const std::string& name : names) {
     std::string up = key_spelling(name);
     key_name& k = out[up];
     // A name spelt as the key spells it wins; otherwise the first one met.

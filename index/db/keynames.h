@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/dos/path.h"
 
@@ -22,6 +23,8 @@ struct key_name {
 // its trailing "/") by their names in upper case.
 using key_names = std::unordered_map<std::string, key_name>;
 key_names list_key_names(const std::string& dir);
+// The same for the names of a directory listed already.
+key_names key_names_of(const std::vector<std::string>& names);
 
 // The name in upper case (ASCII letters only, as in file keys).
 std::string key_spelling(const std::string& name);

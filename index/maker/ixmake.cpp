@@ -18,6 +18,7 @@
 #include "index/maker/wordcache.h"
 #include "index/maker/namepattern.h"
 #include "index/maker/rebuild.h"
+#include "index/maker/soundness.h"
 #include "index/maker/stopwords.h"
 #include "index/maker/wordhalf.h"
 #include "index/maker/wordscan.h"
@@ -27,6 +28,7 @@
 #include "index/db/keynames.h"
 #include "platform/dos/commit.h"
 #include "platform/dos/datadir.h"
+#include "platform/dos/dirstat.h"
 #include "platform/dos/error.h"
 #include "platform/dos/lock.h"
 #include "platform/dos/file.h"
@@ -68,7 +70,7 @@ struct run_state {
   int files_processed = 0;  // 16-bit counter
   scan_counter counter;
   std::time_t start_time = 0;
-  std::vector<std::string> exclusions;
+  name_pattern_set exclusions;
 
   word_half w;
   file_data_header fh;
@@ -84,6 +86,11 @@ struct run_state {
   bool stops_loaded = false;
 
   dos::file_lock lock;  // held exclusively for the whole run
+  // The keyed index files were found as the last run noted them (no walk
+  // was needed), and their identities then.
+  bool keyed_noted = false;
+  keyed_files_state noted;
+  std::string wix_identity, fix_identity;
   build_journal journal;
   word_cache positions;
   bool cache_complete = false;  // every key of the word index is in positions
@@ -162,6 +169,8 @@ struct run_state {
   std::uint32_t scan_mark = 0;  // counts the scans of the run (0: none yet)
   bool finishing = false;       // the last consistent point: no more scans follow
 
+  // The directory of the files being looked at, held open.
+  dos::directory_handle dir;
   // The names of the directories met, by key spelling (case twins).
   std::unordered_map<std::string, key_names> key_names_by_dir;
   int too_long = 0;  // files skipped for a key over 99 characters
@@ -172,11 +181,17 @@ run_state* g = nullptr;
 
 // ---- output --------------------------------------------------------------
 
-// The name without its directory ("\\" counts as a separator too).
-std::string display_name(const std::string& path) {
-  std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+// Where the last component of a path begins ("\\" counts as a separator
+// too).  A loop from the end: find_last_of searches its set once for every
+// character.
+std::size_t leaf_start(const std::string& path) {
+  for (std::size_t i = path.size(); i > 0; --i)
+    if (path[i - 1] == '/' || path[i - 1] == '\\') return i;
+  return 0;
 }
+
+// The name without its directory.
+std::string display_name(const std::string& path) { return path.substr(leaf_start(path)); }
 
 // The name for "[%-12s]" in the progress lines, padded by characters, so
 // that a UTF-8 name keeps the columns of the line.
@@ -262,9 +277,10 @@ long word_file_length() {
 void write_held_growth();
 
 // Puts everything the run holds in memory on the disk: the changed sets,
-// the keyed index files' cached nodes and headers (closed and opened
-// again), and both data file headers matching their files.
-void make_consistent() {
+// the keyed index files' cached nodes and headers (closed, and opened again
+// unless reopen is false: then they stay closed), and both data file headers
+// matching their files.
+void make_consistent(bool reopen = true) {
   run_state& s = *g;
   if (s.held.active) write_held_growth();
   if (s.w.wdt >= 0 && s.w.sets.flush() != 0) {
@@ -275,14 +291,20 @@ void make_consistent() {
   const std::string wix = db_file(s.name, ".wix"), fix = db_file(s.name, ".fix");
   if (s.w.wix_open) {
     index_close(s.w.wix);
-    index_open(wix.c_str(), s.w.wix, index_access::read_write);
-    dos::set_held(s.w.wix.file, true);
+    s.w.wix_open = reopen;
+    if (reopen) {
+      index_open(wix.c_str(), s.w.wix, index_access::read_write);
+      dos::set_held(s.w.wix.file, true);
+    }
   }
   fault_point();
   if (s.fix_open) {
     index_close(s.fix);
-    index_open(fix.c_str(), s.fix, index_access::read_write);
-    dos::set_held(s.fix.file, true);
+    s.fix_open = reopen;
+    if (reopen) {
+      index_open(fix.c_str(), s.fix, index_access::read_write);
+      dos::set_held(s.fix.file, true);
+    }
   }
   fault_point();
   write_headers_as_stored();
@@ -741,15 +763,22 @@ void start_commit(long n, bool update, std::int32_t pos, const file_record& r, c
 // A file's key: its name, ";" and its directory, in capitals (the key rule
 // of make_file_key, without its copies; the builder makes one per file).
 std::string file_key_of(const std::string& path) {
-  std::size_t slash = path.find_last_of("/\\");
-  std::size_t leaf = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t leaf = leaf_start(path);
   std::string key;
   key.reserve(path.size() + 1);
-  auto up = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };
+  // (The "C" locale's toupper, which changes a-z only.)
+  auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
   for (std::size_t i = leaf; i < path.size(); ++i) key += up(path[i]);
   key += ';';
   for (std::size_t i = 0; i < leaf; ++i) key += path[i] == '\\' ? '/' : up(path[i]);
   return key;
+}
+
+// The last component of path (within path); its directory becomes the held one.
+const char* in_held_dir(const std::string& path) {
+  const std::size_t leaf = leaf_start(path);
+  g->dir.use(std::string_view(path).substr(0, leaf));
+  return path.c_str() + leaf;
 }
 
 // Of names that differ only in letter case, and so share a key, only the
@@ -757,15 +786,25 @@ std::string file_key_of(const std::string& path) {
 // another file than path, else "".
 std::string case_twin_owner(const std::string& path) {
   run_state& s = *g;
-  std::size_t slash = path.find_last_of("/\\");
-  std::size_t leaf = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t leaf = leaf_start(path);
   const std::string dir = path.substr(0, leaf);
   auto it = s.key_names_by_dir.find(dir);
-  if (it == s.key_names_by_dir.end()) it = s.key_names_by_dir.emplace(dir, list_key_names(dir)).first;
+  if (it == s.key_names_by_dir.end()) {
+    in_held_dir(path);
+    it = s.key_names_by_dir.emplace(dir, key_names_of(s.dir.ordinary_names())).first;
+  }
   const std::string name = path.substr(leaf);
   auto k = it->second.find(key_spelling(name));
   if (k == it->second.end() || k->second.count < 2 || k->second.name == name) return {};
   return dir + k->second.name;
+}
+
+// True when text holds a or b (a plain loop: find_first_of searches its set
+// once for every character).
+bool has_any(const std::string& text, char a, char b) {
+  for (char c : text)
+    if (c == a || c == b) return true;
+  return false;
 }
 
 // Why a file or list file could not be opened, for its "Skipping:" line.
@@ -785,33 +824,37 @@ const char* open_failure() {
 void process_file(const std::string& path, int opened = -1, const dos::file_info* info = nullptr,
                   bool* general = nullptr) {
   run_state& s = *g;
-  static const std::vector<std::string> own_files = {"notindex.wds", "notindex.fls", "*.WIX", "*.FIX", "*.WDT",
-                                                     "*.FDT",        "*.WDK",        "*.WIK", "*.IXJ", "*.IXL"};
+  static const name_pattern_set own_files({"notindex.wds", "notindex.fls", "*.WIX", "*.FIX", "*.WDT", "*.FDT",
+                                           "*.WDK", "*.WIK", "*.IXJ", "*.IXL"});
   const std::string shown = display_name(path);
-  if (name_matches_any(own_files, shown) || name_matches_any(s.exclusions, shown)) {
+  const bool own = own_files.matches(shown);
+  if (own || s.exclusions.matches(shown)) {
     if (opened >= 0) dos::close(opened);
-    return skipping(path, name_matches_any(own_files, shown) ? "Ixd file." : "at user request.");
+    return skipping(path, own ? "Ixd file." : "at user request.");
   }
   const bool deferred = opened < 0 && info;
   // The status taken with the open that the file was opened by (deferred).
   dos::file_info now;
   const dos::file_info* looked = nullptr;
   int early = -1;
+  const std::string key = file_key_of(path);
+  const bool key_fits = key.size() <= static_cast<std::size_t>(index_max_key);
+  // The file index entry of the key, when it was looked up already (known).
+  index_entry e;
+  int known = -1;
+  if (key_fits) std::memcpy(e.key, key.c_str(), key.size() + 1);
   if (deferred) {
     // A file new to the index is opened anyway: the open is its permission
     // test.  Any other file only needs the test.
-    const std::string k = file_key_of(path);
-    index_entry probe;
-    if (k.size() <= static_cast<std::size_t>(index_max_key)) std::memcpy(probe.key, k.c_str(), k.size() + 1);
-    if (k.size() <= static_cast<std::size_t>(index_max_key) && index_find(probe, s.fix) != 1) {
-      early = dos::open_ordinary(path, now);
+    if (key_fits && (known = index_find(e, s.fix)) != 1) {
+      early = s.dir.open_ordinary(in_held_dir(path), now);
       if (early < 1) {
         if (early >= 0) dos::close(early);
         *general = true;
         return;
       }
       looked = &now;
-    } else if (!dos::readable(path)) {
+    } else if (!s.dir.readable(in_held_dir(path))) {
       *general = true;
       return;
     }
@@ -826,7 +869,7 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
   };
   auto open_now = [&]() -> bool {
     if (h >= 0) return true;
-    h = dos::open_ordinary(path, now);
+    h = s.dir.open_ordinary(in_held_dir(path), now);
     if (h >= 1) {
       looked = &now;
       return true;
@@ -836,8 +879,7 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
     *general = true;
     return false;
   };
-  std::string key = file_key_of(path);
-  if (key.size() > static_cast<std::size_t>(index_max_key)) {
+  if (!key_fits) {
     drop();
     ++s.too_long;
     std::printf("Skipping: [%-12s] path too long to index (a key holds at most 99 characters): %s\n", column_name(shown).c_str(),
@@ -858,9 +900,8 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
                 twin.c_str());
     return;
   }
-  index_entry e;
-  std::memcpy(e.key, key.c_str(), key.size() + 1);
-  if (index_find(e, s.fix) == 1) {
+  // (Nothing changes the file index between the two places.)
+  if ((known >= 0 ? known : index_find(e, s.fix)) == 1) {
     std::int32_t pos = e.record_position;
     std::uint8_t raw[file_record_size];
     // A position off the records (a damaged file index) names no record.
@@ -979,8 +1020,7 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
 int pattern_files(const std::string& pattern, const dos::file_info* looked = nullptr) {
   // A name without wildcards that exists as written is that one file; the
   // directory need not be searched for it.
-  std::size_t slash = pattern.find_last_of("/\\");
-  std::size_t leaf = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t leaf = leaf_start(pattern);
   bool one_file = leaf < pattern.size() && pattern[leaf] != '.' &&
                   pattern.find_first_of("*?", leaf) == std::string::npos;
   // Only an ordinary file: a device or a pipe is no file to index (and opening
@@ -1071,9 +1111,9 @@ void process_tree(const std::string& dir) {
 void process_pattern(const std::string& pattern) {
   dos::file_info info;
   const dos::file_info* looked = nullptr;
-  if (pattern.find_first_of("*?") == std::string::npos) {
+  if (!has_any(pattern, '*', '?')) {
     // An ordinary file as written is no directory: one look serves both.
-    if (dos::look_ordinary(pattern, info) == 0)
+    if (g->dir.look_ordinary(in_held_dir(pattern), info) == 0)
       looked = &info;
     else if (dos::is_directory_path(dos::host_separators(pattern)))
       return process_tree(pattern);
@@ -1101,7 +1141,7 @@ void process_list(const std::string& arg) {
     std::string line = text.substr(at, nl - at);
     at = nl + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_of(" \t") != std::string::npos &&
+    if (has_any(line, ' ', '\t') &&
         (dos::file_exists(line) || dos::is_directory_path(line))) {
       poll_break();
       if (!g->interrupted) process_pattern(line);
@@ -1121,7 +1161,7 @@ void load_exclusions() {
   std::string text;
   for (const std::string& place : dos::data_file_places("notindex.fls")) {
     if (dos::read_whole_file(place, text) == 0) {
-      g->exclusions = split_list_words(text);
+      g->exclusions = name_pattern_set(split_list_words(text));
       return;
     }
   }
@@ -1187,6 +1227,14 @@ bool keyed_file_sound(index_handle& h, long data_length, long first, long step) 
 
 void check_keyed_files() {
   run_state& s = *g;
+  // Files exactly as a run that ended well left them need no walk.
+  keyed_files_state now;
+  s.keyed_noted = keyed_files_now(s.name, now) && noted_keyed_files(s.name, s.noted) && now == s.noted;
+  if (s.keyed_noted) {
+    s.wix_identity = dos::file_identity(db_file(s.name, ".wix"));
+    s.fix_identity = dos::file_identity(db_file(s.name, ".fix"));
+    return;
+  }
   const long set_step = (s.w.header.flags & flag_packed) ? 0 : s.w.header.set_size;
   if (!keyed_file_sound(s.fix, fdt_length(), file_header_size, file_record_size)) damaged("file index");
   if (!keyed_file_sound(s.w.wix, s.w.sets.length(), word_header_size, set_step)) damaged("word index");
@@ -1256,6 +1304,18 @@ void open_file_half() {
   dos::set_held(s.fdt, true);
 }
 
+// Notes the keyed index files as the run leaves them, for the next run's
+// start (unless that is what was noted before).  Keyed index files this run
+// did not touch need not be read again.
+void note_keyed_files_left() {
+  run_state& s = *g;
+  const bool untouched = s.keyed_noted && dos::file_identity(db_file(s.name, ".wix")) == s.wix_identity &&
+                         dos::file_identity(db_file(s.name, ".fix")) == s.fix_identity;
+  keyed_files_state now;
+  if (keyed_files_now(s.name, now, untouched ? &s.noted : nullptr) && !(untouched && now == s.noted))
+    note_keyed_files(s.name, now);
+}
+
 int finish(int status) {
   run_state& s = *g;
   // A Ctrl-Break after the last file still stops the compression.
@@ -1270,7 +1330,8 @@ int finish(int status) {
     s.finishing = true;
     try {
       // Headers written and everything on the disk: nothing left to redo.
-      make_consistent();
+      // The keyed index files are opened again only for the compression.
+      make_consistent(s.compress && !s.interrupted && status == 0);
       s.journal.void_records();
       on_disk = true;
     } catch (const run_end& e) {
@@ -1295,6 +1356,7 @@ int finish(int status) {
     if (s.fdt >= 0) dos::close(s.fdt);
     // A journal whose work could not be put on the disk stays for the next run.
     if (on_disk) s.journal.finish();
+    if (on_disk && status == 0) note_keyed_files_left();
   }
   scan_buffer_free(s.scan);
   poll_break();

@@ -24,21 +24,57 @@ bool part_match(std::string_view pat, std::string_view name) {
   return true;
 }
 
-}  // namespace
-
-bool name_pattern_match(const std::string& pattern, const std::string& name) {
-  std::string_view pn, pe, nn, ne;
-  bool p_ext, n_ext;
+// The pattern against a name split already.
+bool split_match(std::string_view pattern, std::string_view nn, std::string_view ne) {
+  std::string_view pn, pe;
+  bool p_ext;
   split(pattern, pn, pe, p_ext);
-  split(name, nn, ne, n_ext);
   if (!part_match(pn, nn)) return false;
   if (!p_ext) return true;
   return part_match(pe, ne);
 }
 
+}  // namespace
+
+bool name_pattern_match(const std::string& pattern, const std::string& name) {
+  std::string_view nn, ne;
+  bool n_ext;
+  split(name, nn, ne, n_ext);
+  return split_match(pattern, nn, ne);
+}
+
 bool name_matches_any(const std::vector<std::string>& patterns, const std::string& name) {
+  std::string_view nn, ne;
+  bool n_ext;
+  split(name, nn, ne, n_ext);
   for (const std::string& p : patterns)
-    if (name_pattern_match(p, name)) return true;
+    if (split_match(p, nn, ne)) return true;
+  return false;
+}
+
+name_pattern_set::name_pattern_set(const std::vector<std::string>& patterns) {
+  for (const std::string& p : patterns) {
+    std::string_view pn, pe;
+    bool p_ext;
+    split(p, pn, pe, p_ext);
+    // The name part "*" matches every name; an extension that begins with a
+    // letter or digit of its own needs a name whose extension begins so.
+    if (pn == "*" && p_ext && !pe.empty() && pe[0] != '*' && pe[0] != '?')
+      by_extension_[static_cast<unsigned char>(fold(pe[0]))].emplace_back(pe);
+    else
+      general_.push_back(p);
+  }
+}
+
+bool name_pattern_set::matches(const std::string& name) const {
+  std::string_view nn, ne;
+  bool n_ext;
+  split(name, nn, ne, n_ext);
+  if (!ne.empty())
+    for (const std::string& pe : by_extension_[static_cast<unsigned char>(fold(ne[0]))])
+      if (part_match(pe, ne)) return true;
+  for (const std::string& p : general_)
+    if (split_match(p, nn, ne)) return true;
   return false;
 }
 

@@ -1,5 +1,7 @@
 // Memory-held files (see set_held in file.h): the whole file in memory,
-// changed 4 KB pages written back at release.
+// changed 4 KB pages written back at release.  The file is read in at the
+// first read, write or length asked of the held handle, so that a held file
+// the run never touches costs nothing.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,9 +20,25 @@ namespace {
 constexpr std::size_t page = 4096;
 
 struct held_file {
-  std::vector<unsigned char> data;
+  bool loaded = false;
+  // The file's bytes: size of them in a block of capacity (read in without
+  // being zeroed first).
+  std::unique_ptr<unsigned char[]> data;
+  std::size_t size = 0, capacity = 0;
   std::vector<unsigned char> dirty;  // one flag per page
   bool any_dirty = false;
+  // Room for n bytes; new bytes up to n are zero.
+  void grow_to(std::size_t n) {
+    if (n > capacity) {
+      std::size_t cap = n * 2 + page;
+      std::unique_ptr<unsigned char[]> more(new unsigned char[cap]);
+      if (size) std::memcpy(more.get(), data.get(), size);
+      data = std::move(more);
+      capacity = cap;
+    }
+    std::memset(data.get() + size, 0, n - size);
+    size = n;
+  }
 };
 
 std::vector<std::unique_ptr<held_file>>& table() {
@@ -34,6 +52,35 @@ held_file* held_of(int h) {
   return t[static_cast<std::size_t>(h)].get();
 }
 
+// The held file of h, read in when this is its first use; nullptr when h is
+// not held.  A file that cannot be read in is held no longer: the call then
+// goes to the file itself, which reports the failure.
+held_file* loaded_of(int h) {
+  held_file* f = held_of(h);
+  if (!f || f->loaded) return f;
+  struct stat st;
+  bool ok = ::fstat(h, &st) == 0;
+  std::size_t size = ok ? static_cast<std::size_t>(st.st_size) : 0, done = 0;
+  if (ok) {
+    f->capacity = size + size / 2 + page;
+    f->data.reset(new unsigned char[f->capacity]);
+  }
+  while (ok && done < size) {
+    ssize_t n = ::pread(h, f->data.get() + done, size - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  if (!ok) {
+    table()[static_cast<std::size_t>(h)].reset();
+    return nullptr;
+  }
+  f->size = size;
+  f->dirty.assign((size + page - 1) / page, 0);
+  f->loaded = true;
+  return f;
+}
+
 int write_back(int h, held_file& f) {
   if (!f.any_dirty) return 0;
   std::size_t pages = f.dirty.size();
@@ -44,10 +91,10 @@ int write_back(int h, held_file& f) {
     }
     std::size_t j = k;
     while (j < pages && f.dirty[j]) ++j;
-    std::size_t from = k * page, to = j * page < f.data.size() ? j * page : f.data.size();
+    std::size_t from = k * page, to = j * page < f.size ? j * page : f.size;
     std::size_t done = 0;
     while (from + done < to) {
-      ssize_t n = ::pwrite(h, f.data.data() + from + done, to - from - done, static_cast<off_t>(from + done));
+      ssize_t n = ::pwrite(h, f.data.get() + from + done, to - from - done, static_cast<off_t>(from + done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         set_last_error(n == 0 ? err_disk_full : error_from_errno(errno));
@@ -75,9 +122,6 @@ int set_held(int h, bool on) {
   if (::fstat(h, &st) != 0) return fail_from_errno();
   if (!S_ISREG(st.st_mode)) return 0;
   auto f = std::make_unique<held_file>();
-  f->data.resize(static_cast<std::size_t>(st.st_size));
-  if (read_at(h, 0, f->data.data(), f->data.size()) != static_cast<long>(f->data.size())) return -1;
-  f->dirty.assign((f->data.size() + page - 1) / page, 0);
   auto& t = table();
   if (static_cast<std::size_t>(h) >= t.size()) t.resize(static_cast<std::size_t>(h) + 1);
   t[static_cast<std::size_t>(h)] = std::move(f);
@@ -93,22 +137,22 @@ int held_release(int h) {
 }
 
 bool held_read(int h, long pos, void* buffer, std::size_t count, long& result) {
-  held_file* f = held_of(h);
+  held_file* f = loaded_of(h);
   if (!f) return false;
   if (pos < 0) {
     set_last_error(err_unlisted);
     result = -1;
     return true;
   }
-  std::size_t size = f->data.size(), at = static_cast<std::size_t>(pos);
+  std::size_t size = f->size, at = static_cast<std::size_t>(pos);
   std::size_t n = at >= size ? 0 : (size - at < count ? size - at : count);
-  if (n) std::memcpy(buffer, f->data.data() + at, n);
+  if (n) std::memcpy(buffer, f->data.get() + at, n);
   result = static_cast<long>(n);
   return true;
 }
 
 bool held_write(int h, long pos, const void* buffer, std::size_t count, long& result) {
-  held_file* f = held_of(h);
+  held_file* f = loaded_of(h);
   if (!f) return false;
   if (pos < 0) {
     set_last_error(err_unlisted);
@@ -116,13 +160,12 @@ bool held_write(int h, long pos, const void* buffer, std::size_t count, long& re
     return true;
   }
   std::size_t at = static_cast<std::size_t>(pos), end = at + count;
-  if (end > f->data.size()) {
-    if (end > f->data.capacity()) f->data.reserve(end * 2);
-    f->data.resize(end, 0);
+  if (end > f->size) {
+    f->grow_to(end);
     f->dirty.resize((end + page - 1) / page, 0);
   }
   if (count) {
-    std::memcpy(f->data.data() + at, buffer, count);
+    std::memcpy(f->data.get() + at, buffer, count);
     for (std::size_t k = at / page; k <= (end - 1) / page; ++k) f->dirty[k] = 1;
     f->any_dirty = true;
   }
@@ -131,9 +174,9 @@ bool held_write(int h, long pos, const void* buffer, std::size_t count, long& re
 }
 
 bool held_length(int h, long& result) {
-  held_file* f = held_of(h);
+  held_file* f = loaded_of(h);
   if (!f) return false;
-  result = static_cast<long>(f->data.size());
+  result = static_cast<long>(f->size);
   return true;
 }
 

@@ -244,6 +244,22 @@ TEST(name_pattern, table) {
   for (const auto& c : cases) EXPECT_EQ(name_pattern_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
 
+// The set sorts "*.X" patterns by their extension's first letter; it must
+// answer exactly as trying every pattern in turn.
+TEST(name_pattern, set_answers_as_every_pattern_in_turn) {
+  const std::vector<std::string> patterns = {"*.WIX", "*.gz", "*.t?t", "*.", "*.*", "README", "a?c.t*", "x.",
+                                             "notindex.wds", "*.7z", "*.\xe9t", "?.c", "*.a*"};
+  const char* names[] = {"idx.wix", "idx.WIXX", "idx", "a.gzip", "a.GZ", "a.tar.gz", "b.txt", "b.tat", "b.t",
+                         "README.TXT", "readme1.doc", "abc.txt", "x", "x.y", "NOTINDEX.WDS", "f.7Z", "f.\xe9tc",
+                         "q.c", "qq.c", "z.abc", "z.", ".hidden", "plain"};
+  for (std::size_t k = 0; k <= patterns.size(); ++k) {
+    // Every prefix of the list, so that each kind of pattern is tried alone too.
+    const std::vector<std::string> some(patterns.begin(), patterns.begin() + static_cast<std::ptrdiff_t>(k));
+    const name_pattern_set set(some);
+    for (const char* n : names) EXPECT_EQ(set.matches(n), name_matches_any(some, n)) << k << " " << n;
+  }
+}
+
 TEST(list_words, split_at_blanks) {
   EXPECT_EQ(split_list_words(" a.txt\tb.txt\r\n\nc \n"), (std::vector<std::string>{"a.txt", "b.txt", "c"}));
   EXPECT_TRUE(split_list_words(" \r\n").empty());

@@ -1,0 +1,136 @@
+#include "index/maker/soundness.h"
+
+#include <cstring>
+#include <vector>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+#include "index/db/access.h"
+#include "index/db/database.h"
+#include "platform/dos/file.h"
+
+namespace {
+
+constexpr char magic[8] = {'I', 'X', 'S', 'O', 'U', 'N', 'D', '1'};
+constexpr std::size_t record_size = 8 + 8 * 2 + 8 * 4 + 4 * 2 + 8;
+
+// A handle for reading the file, or -1.
+int open_to_read(const std::string& path) {
+  int h = dos::open(path, dos::open_mode::read);
+  if (h >= 1) return h;
+  if (h >= 0) dos::close(h);
+  return -1;
+}
+
+// A file's length and the hash of its bytes.  False when it cannot be read.
+bool hash_file(const std::string& path, std::int64_t& length, std::uint64_t& hash) {
+  int h = open_to_read(path);
+  if (h < 0) return false;
+  XXH3_state_t state;
+  XXH3_64bits_reset(&state);
+  static std::vector<unsigned char> buffer(1 << 20);
+  long at = 0, got;
+  while ((got = dos::read_at(h, at, buffer.data(), buffer.size())) > 0) {
+    XXH3_64bits_update(&state, buffer.data(), static_cast<std::size_t>(got));
+    at += got;
+  }
+  length = dos::file_length(h);
+  dos::close(h);
+  hash = XXH3_64bits_digest(&state);
+  return got == 0 && length == at;
+}
+
+long length_of(const std::string& path) {
+  int h = open_to_read(path);
+  if (h < 0) return -1;
+  long len = dos::file_length(h);
+  dos::close(h);
+  return len;
+}
+
+void put(unsigned char*& p, std::uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) *p++ = static_cast<unsigned char>(v >> (8 * i));
+}
+std::uint64_t get(const unsigned char*& p, int bytes) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= static_cast<std::uint64_t>(*p++) << (8 * i);
+  return v;
+}
+
+void encode(const keyed_files_state& s, unsigned char* out) {
+  unsigned char* p = out;
+  std::memcpy(p, magic, 8);
+  p += 8;
+  put(p, s.wix_hash, 8);
+  put(p, s.fix_hash, 8);
+  put(p, static_cast<std::uint64_t>(s.wix_length), 8);
+  put(p, static_cast<std::uint64_t>(s.fix_length), 8);
+  put(p, static_cast<std::uint64_t>(s.wdt_length), 8);
+  put(p, static_cast<std::uint64_t>(s.fdt_length), 8);
+  put(p, s.set_size, 4);
+  put(p, s.flags, 4);
+  put(p, XXH3_64bits(out, record_size - 8), 8);
+}
+
+}  // namespace
+
+bool keyed_files_now(const std::string& name, keyed_files_state& out, const keyed_files_state* known) {
+  out = keyed_files_state{};
+  int h = open_to_read(name + ".wdt");
+  if (h < 0) return false;
+  std::uint8_t b[word_header_size];
+  bool ok = dos::read_at(h, 0, b, word_header_size) == word_header_size;
+  out.wdt_length = dos::file_length(h);
+  dos::close(h);
+  if (!ok) return false;
+  const word_data_header header = decode_word_header(b);
+  out.set_size = header.set_size;
+  out.flags = header.flags;
+  out.fdt_length = length_of(name + ".fdt");
+  if (out.wdt_length < 0 || out.fdt_length < 0) return false;
+  if (known) {
+    out.wix_hash = known->wix_hash;
+    out.wix_length = known->wix_length;
+    out.fix_hash = known->fix_hash;
+    out.fix_length = known->fix_length;
+    return true;
+  }
+  return hash_file(name + ".wix", out.wix_length, out.wix_hash) && hash_file(name + ".fix", out.fix_length, out.fix_hash);
+}
+
+bool noted_keyed_files(const std::string& name, keyed_files_state& out) {
+  int h = open_to_read(name + lock_ext);
+  if (h < 0) return false;
+  unsigned char b[record_size + 1];
+  long got = dos::read_at(h, 0, b, sizeof b);
+  dos::close(h);
+  if (got != static_cast<long>(record_size) || std::memcmp(b, magic, 8) != 0) return false;
+  const unsigned char* p = b + record_size - 8;
+  if (get(p, 8) != XXH3_64bits(b, record_size - 8)) return false;
+  p = b + 8;
+  out.wix_hash = get(p, 8);
+  out.fix_hash = get(p, 8);
+  out.wix_length = static_cast<std::int64_t>(get(p, 8));
+  out.fix_length = static_cast<std::int64_t>(get(p, 8));
+  out.wdt_length = static_cast<std::int64_t>(get(p, 8));
+  out.fdt_length = static_cast<std::int64_t>(get(p, 8));
+  out.set_size = static_cast<std::uint32_t>(get(p, 4));
+  out.flags = static_cast<std::uint32_t>(get(p, 4));
+  return true;
+}
+
+void note_keyed_files(const std::string& name, const keyed_files_state& state) {
+  unsigned char b[record_size];
+  encode(state, b);
+  int h = dos::open(name + lock_ext, dos::open_mode::read_write);
+  if (h < 1) {
+    if (h >= 0) dos::close(h);
+    return;
+  }
+  // A torn record fails its check and is no record.
+  if (dos::write_at(h, 0, b, record_size) == static_cast<long>(record_size) &&
+      dos::seek(h, static_cast<long>(record_size), dos::seek_from::start) == static_cast<long>(record_size))
+    dos::truncate_here(h);
+  dos::close(h);
+}

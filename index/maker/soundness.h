@@ -1,0 +1,33 @@
+// What lets a run trust its keyed index files without walking them.
+//
+// Before a run changes anything it walks both keyed index files and checks
+// that every entry points at a record of its data file (a damaged index is
+// refused).  A run that ends well notes in the lock file <name>.ixl what it
+// leaves: a hash of each keyed index file's bytes, their lengths, and the
+// lengths and set size of the data files the entries point into.  When the
+// next run finds exactly that again, the files are the ones that were sound,
+// and the walk would find nothing; any change of their bytes or of the
+// data files' lengths brings the walk back.  The lock file holds nothing
+// else (its lock is taken on the file, whatever it holds).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct keyed_files_state {
+  std::uint64_t wix_hash = 0, fix_hash = 0;
+  std::int64_t wix_length = -1, fix_length = -1, wdt_length = -1, fdt_length = -1;
+  std::uint32_t set_size = 0, flags = 0;
+  bool operator==(const keyed_files_state&) const = default;
+};
+
+// The state of the database's files as they are on the disk now.  False
+// when one of them cannot be read.  known: the hashes and lengths of the
+// keyed index files, when the caller knows them to be unchanged.
+bool keyed_files_now(const std::string& name, keyed_files_state& out, const keyed_files_state* known = nullptr);
+
+// The state the last run noted; false when there is none (or it is not whole).
+bool noted_keyed_files(const std::string& name, keyed_files_state& out);
+
+// Notes the state (a failure to write it only costs the next run its walk).
+void note_keyed_files(const std::string& name, const keyed_files_state& state);

@@ -1,0 +1,113 @@
+#include "platform/dos/dirstat.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos/error.h"
+#include "platform/dos/find.h"
+#include "platform/dos/stamp.h"
+
+namespace dos {
+
+namespace {
+
+// The name as one component: what the path calls would take it for only
+// when it has no separator of either kind.
+bool one_component(const char* name) { return *name && !std::strpbrk(name, "/\\"); }
+
+}  // namespace
+
+directory_handle::~directory_handle() { give_up(); }
+
+void directory_handle::give_up() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  used_ = false;
+}
+
+void directory_handle::use(std::string_view dir) {
+  const bool slash = dir.empty() || dir.back() == '/' || dir.back() == '\\';
+  if (used_ && dir_.size() == dir.size() + (slash ? 0 : 1) && dir_.compare(0, dir.size(), dir) == 0) return;
+  give_up();
+  std::string d(dir);
+  if (!slash) d += '/';
+  dir_ = d;
+  used_ = true;
+  // A directory named with "\" is left to the path calls, which take no
+  // such path.
+  if (d.find('\\') != std::string::npos) return;
+  const char* p = d.empty() ? "." : d.c_str();
+  // Opened for listing when that is allowed; else a path handle, which like
+  // the walk of a path needs only search permission on the directories.
+  fd_ = ::open(p, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  listable_ = fd_ >= 0;
+  listed_ = false;
+  if (fd_ < 0) fd_ = ::open(p, O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+int directory_handle::look_ordinary(const char* name, file_info& info) {
+  if (fd_ < 0 || !one_component(name)) return dos::look_ordinary(dir_ + name, info);
+  struct stat st;
+  if (::fstatat(fd_, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) {
+    set_last_error(err_file_not_found);
+    return -1;
+  }
+  info.modified = stamp_from_time(st.st_mtime);
+  info.size = static_cast<long>(st.st_size);
+  return 0;
+}
+
+int directory_handle::open_ordinary(const char* name, file_info& info) {
+  if (fd_ < 0 || !one_component(name)) return dos::open_ordinary(dir_ + name, info);
+  // The look comes first, as in dos::open_ordinary: a device or a pipe is
+  // never opened.
+  if (look_ordinary(name, info) != 0) return -1;
+  int h = ::openat(fd_, name, O_RDONLY | O_CLOEXEC);
+  if (h >= 0 && h <= 2) {
+    // Never in the place of standard input, output or error.
+    int moved = ::fcntl(h, F_DUPFD_CLOEXEC, 3);
+    int err = errno;
+    ::close(h);
+    errno = err;
+    h = moved;
+  }
+  if (h < 0) return fail_from_errno();
+  return h;
+}
+
+bool directory_handle::readable(const char* name) {
+  if (fd_ < 0 || !one_component(name)) return dos::readable(dir_ + name);
+  return ::faccessat(fd_, name, R_OK, AT_EACCESS) == 0;
+}
+
+std::vector<std::string> directory_handle::ordinary_names() {
+  if (fd_ < 0) return dos::ordinary_names(dir_);
+  std::vector<std::string> out;
+  if (!listable_ || (listed_ && ::lseek(fd_, 0, SEEK_SET) != 0)) return out;
+  listed_ = true;
+  alignas(8) char buffer[32768];
+  for (;;) {
+    ssize_t n = ::getdents64(fd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const struct dirent64*>(buffer + at);
+      at += e->d_reclen;
+      if (e->d_name[0] == '.' || e->d_name[0] == 0) continue;
+      bool ordinary = e->d_type == DT_REG;
+      if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+        struct stat st;
+        ordinary = ::fstatat(fd_, e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+      }
+      if (ordinary) out.emplace_back(e->d_name);
+    }
+  }
+  return out;
+}
+
+}  // namespace dos
