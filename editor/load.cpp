@@ -63,7 +63,9 @@ struct Loader {
 void not_utf8(Loader& s) {
   s.by_chars = false;
   if (s.len > max_column) s.mattered = true;
-  if (s.w->utf8 && !s.tentative) {
+  // The first screenful may have been drawn as UTF-8.
+  if (s.tentative) s.w->utf8 = s.tentative = false;
+  if (s.w->utf8) {
     if (s.check.wide || s.mattered) s.again = true;
     s.to_utf8 = true;
   } else if (s.mattered) {
@@ -328,10 +330,8 @@ int load_file(Workspace* w, const char* name_in) {
   bool keep = piped && s.by_chars;
   // Reads again, byte by byte, what this load read so far.
   auto read_again = [&]() {
-    bool tentative = s.tentative;
     bool drawn = s.screen_drawn;
     delete_lines(w, start, s.at - start);
-    if (tentative) w->utf8 = false;
     s = fresh(start, false);
     s.to_utf8 = w->utf8;
     s.screen_drawn = drawn;

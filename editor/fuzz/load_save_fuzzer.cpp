@@ -1,6 +1,7 @@
 // Fuzz target: arbitrary bytes loaded as a file into a workspace, saved
 // back and loaded again.  The second load must give the same lines as the
-// first (what a load keeps survives a save), and nothing may crash, leak or
+// first (what a load keeps survives a save), a UTF-8 workspace must hold
+// valid UTF-8 only, and nothing may crash, leak or
 // read out of bounds on the way.
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "editor/line_store.h"
 #include "editor/wex.h"
 #include "editor/workspace.h"
+#include "platform/dos/utf8.h"
 #include "platform/pc/headless.h"
 #include "platform/pc/pc.h"
 #include "screen/prompt.h"
@@ -81,17 +83,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fresh_editor();
   load_file(cur_ws, "in");
   std::vector<std::string> first = lines_of(cur_ws);
-  for (const std::string& l : first)
-    if (l.size() > 998 || l.find('\r') != std::string::npos || l.find('\n') != std::string::npos ||
-        l.find('\t') != std::string::npos)
+  const bool utf8 = cur_ws->utf8;
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    const std::string& l = first[i];
+    if (line_length(cur_ws, int(i)) > 998 || l.find('\r') != std::string::npos ||
+        l.find('\n') != std::string::npos || l.find('\t') != std::string::npos)
       std::abort();
+    // A UTF-8 workspace holds UTF-8 only.
+    for (std::size_t k = 0; utf8 && k < l.size();) {
+      char32_t u;
+      int n = dos::utf8_sequence(l.data() + k, l.data() + l.size(), &u);
+      if (n == 0) std::abort();
+      k += std::size_t(n);
+    }
+  }
   if (first.size() > 15998) std::abort();
 
   std::snprintf(cur_ws->file_name, sizeof cur_ws->file_name, "out");
   save_current();
   fresh_editor();
   load_file(cur_ws, "out");
-  if (lines_of(cur_ws) != first) std::abort();
+  if (lines_of(cur_ws) != first || cur_ws->utf8 != utf8) std::abort();
   reset_workspaces();
   std::remove("out");
   return 0;

@@ -184,6 +184,13 @@ TEST_F(Utf8Test, OtherFilesStayOneBytePerCharacter) {
   }
   load("K\xF6ln\n");
   EXPECT_EQ(row_text(0), "K\xF6ln");
+  // The first screenful drawn while the text still looked like UTF-8.
+  std::string many;
+  for (int k = 0; k < 40; ++k) many += "Köln\n";
+  load(many + "\xFF\n");
+  EXPECT_FALSE(cur_ws->utf8);
+  EXPECT_EQ(line_length(cur_ws, 0), 5);
+  EXPECT_EQ(row_text(0), "K\xC3\xB6ln");
 }
 
 TEST_F(Utf8Test, LongLinesAreCutAfter998Characters) {
