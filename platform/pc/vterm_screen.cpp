@@ -75,10 +75,6 @@ ProgramScreen::ProgramScreen(int rows, int cols, bool whole_stream)
   state_ = vterm_obtain_state(vt_);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
-  // libvterm loops for ever on a repeat request (CSI n b) that comes before
-  // any character was printed; a blank written at the home position and the
-  // carriage return after it give it a character to repeat and change nothing.
-  emulate(" \r", 2);
 }
 
 ProgramScreen::~ProgramScreen() { vterm_free(vt_); }
@@ -109,13 +105,17 @@ void ProgramScreen::feed(const char* data, std::size_t n) {
   }
 }
 
-// libvterm (0.1.4) has faults in two places a program's output reaches.
+// libvterm (0.1.4) has faults that a program's ordinary output reaches.
 // Control strings (OSC, DCS): closed by ESC \ when the ESC came in an
 // earlier write, or when a control byte stood between the ESC and the
 // backslash, the string's length comes out as -1 and it reads far past the
 // buffer; and an unknown status request (DCS $ q) formats its answer from a
 // wrong argument.  CSI parameters: it stores every one of them in an array of
-// 16 and writes past it, over its own pointers.
+// 16 and writes past it, over its own pointers.  The repeat request (CSI n b)
+// loops for ever after a character of no width (a combining mark that found
+// no character to join) and writes past the row after a wide one.  A C1
+// control written in UTF-8 (U+0080 to U+009F) takes -1 columns and moves
+// the cursor left, off the screen.
 //
 // Strings change nothing on the screen it keeps (titles have nowhere to go
 // here, its answers to queries are dropped), so their bodies are not given
@@ -123,8 +123,11 @@ void ProgramScreen::feed(const char* data, std::size_t n) {
 // there, and at the string's end a CAN, which brings its parser back to
 // where the string's end would.  The parser is held after the ESC that began
 // the string meanwhile.  Parameters past the 16th of a CSI sequence are left
-// out.  To know where a string or sequence begins and ends, the parser's
-// state is followed as it reads the bytes.
+// out.  A repeat request becomes the last character written, that many times
+// (as a terminal prints it: wrapping at the margin); a C1 control in UTF-8
+// is left out, as terminals show nothing for it.  To know where text, a
+// string or a sequence begins and ends, the parser's state is followed as it
+// reads the bytes.
 void ProgramScreen::emulate(const char* data, std::size_t n) {
   while (n > 0) {
     std::size_t k = std::min(n, emulator_piece);
@@ -159,6 +162,40 @@ ProgramScreen::VtParse ProgramScreen::vt_after(VtParse s, unsigned char c) {
   }
 }
 
+// A byte of text (the parser outside any sequence): a character in UTF-8 is
+// gathered whole before it is written.
+void ProgramScreen::emulate_text(unsigned char c, std::string& out) {
+  if (c < 0x80 || (c < 0xC0 && vt_utf8_need_ == 0) || c >= 0xFE) {
+    // ASCII, or a byte the emulator shows as an invalid character.
+    emulate_text_end(out);
+    out += char(c);
+    vt_last_char_.assign(1, char(c));
+    return;
+  }
+  if (c >= 0xC0) {
+    emulate_text_end(out);
+    vt_utf8_.assign(1, char(c));
+    vt_utf8_need_ = c < 0xE0 ? 1 : c < 0xF0 ? 2 : c < 0xF8 ? 3 : c < 0xFC ? 4 : 5;
+    return;
+  }
+  vt_utf8_ += char(c);
+  if (--vt_utf8_need_ > 0) return;
+  bool c1 = vt_utf8_.size() == 2 && static_cast<unsigned char>(vt_utf8_[0]) == 0xC2 &&
+            static_cast<unsigned char>(vt_utf8_[1]) < 0xA0;
+  if (!c1) {
+    out += vt_utf8_;
+    vt_last_char_ = vt_utf8_;
+  }
+  vt_utf8_.clear();
+}
+
+// Writes an unfinished character as it came (the emulator goes on from it).
+void ProgramScreen::emulate_text_end(std::string& out) {
+  out += vt_utf8_;
+  vt_utf8_.clear();
+  vt_utf8_need_ = 0;
+}
+
 void ProgramScreen::emulate_piece(const char* data, std::size_t n) {
   constexpr char can = 0x18;
   constexpr int max_separators = 15;  // 16 parameters
@@ -191,12 +228,36 @@ void ProgramScreen::emulate_piece(const char* data, std::size_t n) {
       }
       if (vt_parse_ != VtParse::esc || c == 0x1b) continue;
     }
-    if (vt_parse_ == VtParse::csi_leader) vt_separators_ = 0;
-    vt_parse_ = vt_after(vt_parse_, c);
+    if (vt_parse_ == VtParse::normal && c >= 0x20 && c != 0x7f) {
+      emulate_text(c, out);
+      continue;
+    }
+    emulate_text_end(out);
+    VtParse was = vt_parse_;
+    vt_parse_ = vt_after(was, c);
     if (vt_parse_ == VtParse::string) continue;  // the emulator stays after the ESC
-    if (vt_parse_ == VtParse::csi_args && c >= '0' && c <= ';') {  // digits and the separators : ;
-      if (c >= ':') ++vt_separators_;
-      if (vt_separators_ > max_separators) continue;
+    if (vt_parse_ == VtParse::csi_leader && was != VtParse::csi_leader) {
+      vt_separators_ = 0;
+      vt_csi_plain_ = true;
+      vt_csi_count_ = 0;
+    }
+    bool in_csi = was == VtParse::csi_leader || was == VtParse::csi_args || was == VtParse::csi_intermed;
+    if (in_csi && c >= 0x20 && c != 0x7f) {
+      bool leader = was == VtParse::csi_leader && c >= 0x3c && c <= 0x3f;
+      if (leader || c <= 0x2f) vt_csi_plain_ = false;  // a leader or an intermediate
+      if (vt_parse_ == VtParse::csi_args && c >= '0' && c <= ';') {  // digits and the separators : ;
+        if (c >= ':') ++vt_separators_;
+        if (vt_separators_ == 0) vt_csi_count_ = std::min(vt_csi_count_ * 10 + (c - '0'), 1000000L);
+        if (vt_separators_ > max_separators) continue;
+      }
+      if (vt_parse_ == VtParse::normal && c == 'b' && vt_csi_plain_) {
+        // The repeat request: the sequence is cancelled and the character
+        // written instead (no more times than would fill the screen).
+        out += can;
+        long times = std::min(std::max(vt_csi_count_, 1L), long(rows_) * cols_);
+        for (long k = 0; k < times; ++k) out += vt_last_char_;
+        continue;
+      }
     }
     out += char(c);
   }

@@ -70,11 +70,20 @@ class ProgramScreen {
   // from it (see the .cpp).
   void emulate(const char* data, std::size_t n);
   void emulate_piece(const char* data, std::size_t n);
+  void emulate_text(unsigned char c, std::string& out);
+  void emulate_text_end(std::string& out);
   static VtParse vt_after(VtParse s, unsigned char c);
 
   VtParse vt_parse_ = VtParse::normal;
-  int vt_separators_ = 0;  // parameter separators of the CSI sequence so far
-  std::string vt_out_;     // emulate's filtered bytes, kept for reuse
+  // The CSI sequence so far: parameter separators, no leader or
+  // intermediate, its first parameter.
+  int vt_separators_ = 0;
+  bool vt_csi_plain_ = true;
+  long vt_csi_count_ = 0;
+  std::string vt_utf8_;       // a character in UTF-8 begun, not yet written
+  int vt_utf8_need_ = 0;      // the bytes it still needs
+  std::string vt_last_char_;  // the last character written, for a repeat request
+  std::string vt_out_;        // emulate's filtered bytes, kept for reuse
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   VTermState* state_ = nullptr;

@@ -367,6 +367,44 @@ TEST(ProgramScreen, CsiWithManyParameters) {
   EXPECT_EQ(q.snapshot().at(0, 0).sgr, "\x1b[0;31m") << "all 16 parameters taken";
 }
 
+TEST(ProgramScreen, RepeatRequestsAndC1Controls) {
+  // The emulator looped for ever repeating a character of no width, wrote
+  // past the row repeating a wide one at the last column, and moved the
+  // cursor left for a C1 control in UTF-8.
+  struct Case { const char* what; std::string out; const char* row0; const char* row1; };
+  const Case cases[] = {
+      {"the last character, that many times", "ab\x1b[3bc", "abbbbc", ""},
+      {"once without a count", "x\x1b[b\x1b[0by", "xxxy", ""},
+      {"wrapping at the margin", "12345678\x1b[4bX", "1234567888", "88X"},
+      {"after the cursor moved", "a\r\x1b[2b", "aa", ""},
+      {"a wide character", "\xe6\xbc\xa2\x1b[2b", "\xe6\xbc\xa2\xe6\xbc\xa2\xe6\xbc\xa2", ""},
+      {"a wide character from an odd column", " \xe6\xbc\xa2\x1b[5b", " \xe6\xbc\xa2\xe6\xbc\xa2\xe6\xbc\xa2\xe6\xbc\xa2",
+       "\xe6\xbc\xa2\xe6\xbc\xa2"},
+      {"a combining mark with nothing to join", "\xcc\x81\x1b[5bok", "ok", ""},
+      {"nothing written yet", "\x1b[5bx", "x", ""},
+      {"with a leader it is no repeat", "a\x1b[?5bx", "ax", ""},
+      {"with an intermediate neither", "a\x1b[5 bx", "ax", ""},
+      {"a C1 control in UTF-8 is left out", "ab\xc2\x85\xc2\x9b" "cd\xc2\xa0" "e", "abcd\xc2\xa0" "e", ""},
+  };
+  for (const Case& c : cases) {
+    pc::ProgramScreen whole(4, 10);
+    whole.feed(c.out.data(), c.out.size());
+    EXPECT_EQ(whole.row_text(0), c.row0) << c.what;
+    EXPECT_EQ(whole.row_text(1), c.row1) << c.what;
+    pc::ProgramScreen bytes(4, 10);
+    for (char ch : c.out) {
+      std::string one(1, ch);
+      bytes.feed(one.data(), 1);
+    }
+    EXPECT_EQ(screen_dump(bytes), screen_dump(whole)) << c.what;
+  }
+  // A count far beyond the screen fills it and ends.
+  pc::ProgramScreen p(4, 10);
+  std::string out = "z\x1b[2000000000b";
+  p.feed(out.data(), out.size());
+  EXPECT_EQ(p.row_text(0), "zzzzzzzzzz");
+}
+
 TEST(ProgramScreen, LongOutputInOneFeed) {
   // Megabytes in one feed (the emulator needs stack in proportion to each
   // write, so it is given them in pieces), with strings across the pieces.
