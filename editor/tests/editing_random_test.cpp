@@ -5,6 +5,7 @@
 #include <random>
 
 #include "editor/tests/editing_fixture.h"
+#include "editor/tests/random_keys.h"
 
 namespace {
 
@@ -28,12 +29,7 @@ TEST_F(EditingTest, RandomKeysKeepTheTextWhole) {
     wex_params().cut_style = std::uint8_t(round % 3);
     machine("");
     text({"the quick brown fox", "  jumps over", "", "the lazy dog the end"}, 1, 3);
-    std::string script;
-    for (int k = 0; k < 400; ++k) {
-      script += tokens[rng() % std::size(tokens)];
-      script += ' ';
-    }
-    keys(script + " Esc Esc");
+    keys(random_script(rng, tokens));
     for (const Workspace* w : {cur_ws, workspaces[0]}) {
       ASSERT_LE(line_count(w), max_table);
       for (int i = 0; i < line_count(w); ++i) {

@@ -10,6 +10,7 @@
 #include "editor/files.h"
 #include "editor/search.h"
 #include "editor/tests/editor_fixture.h"
+#include "editor/tests/random_keys.h"
 #include "editor/textmenu.h"
 #include "platform/dos/utf8.h"
 
@@ -333,12 +334,7 @@ TEST_F(Utf8Test, RandomKeysKeepTheTextValidUtf8) {
     wex_params().entry_mode = std::uint8_t(round % 2);
     wex_params().cut_style = std::uint8_t(round % 3);
     load("Grüße aus Köln — café\n  ein 𝄞 Schlüssel\n\nöde Öfen über Übel\n");
-    std::string script;
-    for (int k = 0; k < 400; ++k) {
-      script += tokens[rng() % std::size(tokens)];
-      script += ' ';
-    }
-    keys(script + " Esc Esc");
+    keys(random_script(rng, tokens));
     for (const Workspace* w : {cur_ws, workspaces[0]}) {
       for (int i = 0; i < line_count(w); ++i) {
         const char* p = line_text(w, i);
