@@ -210,6 +210,15 @@ TEST_F(Utf8Test, LongLinesAreCutAfter998Characters) {
   EXPECT_NE(row_text(23).find("Long lines were split."), std::string::npos) << row_text(23);
 }
 
+TEST_F(Utf8Test, ClearedWorkspaceTakesPcCharactersAgain) {
+  load("Köln\n");
+  ASSERT_TRUE(cur_ws->utf8);
+  clear_current();
+  EXPECT_FALSE(cur_ws->utf8);
+  keys("\"\\x94\"");
+  EXPECT_EQ(lines(cur_ws), (Lines{"\x94"}));
+}
+
 TEST_F(Utf8Test, LoadingIntoTextKeepsOneEncoding) {
   // UTF-8 into ASCII text: the workspace becomes UTF-8.
   start("");
