@@ -190,9 +190,6 @@ std::size_t plain_run_end(const unsigned char* p, std::size_t i, std::size_t end
   return i;
 }
 
-// A read's bytes, p[0..n).  Runs of bytes that are simply stored (all but
-// NUL, TAB, CR and LF) are copied whole; every other byte goes through
-// take_byte.
 // Columns of the run p[i..j) stored whole, checked as UTF-8 while the
 // columns count characters; -1 when the run shows the text is no UTF-8.
 int run_columns(Loader& s, const unsigned char* p, std::size_t i, std::size_t j) {
@@ -352,7 +349,9 @@ int load_file(Workspace* w, const char* name_in) {
     }
     if (n == 0) {
       finish_data(s);
-      if (s.again && read_again()) continue;
+      if (!s.again) break;
+      if (read_again()) continue;
+      read_failed = true;
       break;
     }
     if (keep) kept.append(reinterpret_cast<const char*>(buffer.get()), std::size_t(n));

@@ -185,6 +185,13 @@ TEST_F(Utf8Test, OtherFilesStayOneBytePerCharacter) {
   }
   load("K\xF6ln\n");
   EXPECT_EQ(row_text(0), "K\xF6ln");
+  // Read again from the start after several reads.
+  std::string big;
+  for (int k = 0; k < 5000; ++k) big += "ü\tx\n";
+  load(big + "\xFF\n");
+  EXPECT_FALSE(cur_ws->utf8);
+  ASSERT_EQ(line_count(cur_ws), 5001);
+  EXPECT_EQ(std::string(line_text(cur_ws, 4999)), "ü      x");
   // The first screenful drawn while the text still looked like UTF-8.
   std::string many;
   for (int k = 0; k < 40; ++k) many += "Köln\n";

@@ -5,14 +5,29 @@
 
 #include "platform/dos/file.h"
 
-void chunked_bytes::free_chunk::operator()(std::uint8_t* p) const { std::free(p); }
+chunked_bytes& chunked_bytes::operator=(chunked_bytes&& o) noexcept {
+  if (this != &o) {
+    clear();
+    chunks_ = std::move(o.chunks_);
+    mapped_ = o.mapped_;
+    view_ = std::move(o.view_);
+    size_ = o.size_;
+    o.chunks_.clear();
+    o.mapped_ = 0;
+    o.size_ = 0;
+  }
+  return *this;
+}
 
 void chunked_bytes::resize(std::size_t n) {
   if (n < size_) {
     // Bytes past the new end must read as zero when the run grows again.
     std::size_t keep = (n + chunk - 1) >> chunk_bits;
-    if (n & (chunk - 1)) std::memset(chunks_[n >> chunk_bits].get() + (n & (chunk - 1)), 0, chunk - (n & (chunk - 1)));
+    if (n & (chunk - 1)) std::memset(chunks_[n >> chunk_bits] + (n & (chunk - 1)), 0, chunk - (n & (chunk - 1)));
+    for (std::size_t k = keep; k < chunks_.size(); ++k)
+      if (k >= mapped_) std::free(chunks_[k]);
     chunks_.resize(keep);
+    if (mapped_ > keep) mapped_ = keep;
     size_ = n;
     return;
   }
@@ -20,20 +35,33 @@ void chunked_bytes::resize(std::size_t n) {
   while (chunks_.size() < need) {
     auto* p = static_cast<std::uint8_t*>(std::calloc(1, chunk));
     if (!p) throw std::bad_alloc();
-    chunks_.emplace_back(p);
+    chunks_.push_back(p);
   }
   size_ = n;
 }
 
 void chunked_bytes::clear() {
+  for (std::size_t k = mapped_; k < chunks_.size(); ++k) std::free(chunks_[k]);
   chunks_.clear();
+  mapped_ = 0;
+  view_.unmap();
   size_ = 0;
+}
+
+bool chunked_bytes::map_file(int handle, std::size_t length) {
+  clear();
+  const std::size_t count = (length + chunk - 1) >> chunk_bits;
+  if (count == 0 || !view_.map(handle, length, count << chunk_bits)) return false;
+  for (std::size_t k = 0; k < count; ++k) chunks_.push_back(view_.data() + (k << chunk_bits));
+  mapped_ = count;
+  size_ = length;
+  return true;
 }
 
 std::uint8_t* chunked_bytes::piece(std::size_t pos, std::size_t n, std::size_t& got) {
   std::size_t off = pos & (chunk - 1);
   got = chunk - off < n ? chunk - off : n;
-  return chunks_[pos >> chunk_bits].get() + off;
+  return chunks_[pos >> chunk_bits] + off;
 }
 
 void chunked_bytes::copy_out(std::size_t pos, std::uint8_t* out, std::size_t n) {
@@ -91,9 +119,11 @@ int word_sets::load() {
   if (loaded_) return 0;
   long len = dos::file_length(handle_);
   if (len < 0) return -1;
-  image_.clear();
-  image_.resize(static_cast<std::size_t>(len));
-  for (std::size_t at = 0; at < static_cast<std::size_t>(len);) {
+  // The file's pages are taken into the view as they are touched; the
+  // sets not touched are never read at all.
+  const bool mapped = image_.map_file(handle_, static_cast<std::size_t>(len));
+  if (!mapped) image_.resize(static_cast<std::size_t>(len));
+  for (std::size_t at = 0; !mapped && at < static_cast<std::size_t>(len);) {
     std::size_t got;
     std::uint8_t* p = image_.piece(at, static_cast<std::size_t>(len) - at, got);
     if (dos::read_at(handle_, static_cast<long>(at), p, got) != static_cast<long>(got)) return -1;
@@ -159,9 +189,13 @@ int word_sets::add_bit(long pos, long n) {
     // The first setting since the file's bits were to be cleared: newly set
     // whatever the old bit says.
     p.set_again[set] = 1;
-    byte |= mask;
-    std::size_t at = static_cast<std::size_t>(pos + n / 8);
-    mark_range(at, at + 1);
+    // A bit the set has already stays as the file has it: nothing to write
+    // (and no page of a view made the process's own).
+    if (!(byte & mask)) {
+      byte |= mask;
+      std::size_t at = static_cast<std::size_t>(pos + n / 8);
+      mark_range(at, at + 1);
+    }
     return 1;
   }
   if (byte & mask) return 0;
@@ -229,9 +263,12 @@ void word_sets::clear_pending() {
         image_.resize(at + 1);
         size = image_.size();
       }
-      std::uint8_t before = image_[at];
-      image_[at] = static_cast<std::uint8_t>(before & ~(0x80 >> (f.n % 8)));
-      if (image_[at] != before || at >= static_cast<std::size_t>(disk_length_)) mark_range(at, at + 1);
+      std::uint8_t& byte = image_[at];
+      const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (f.n % 8));
+      // Only a byte that changes is written to (a view's page is read only).
+      if (byte & mask) byte = static_cast<std::uint8_t>(byte & ~mask);
+      else if (at < static_cast<std::size_t>(disk_length_)) continue;
+      mark_range(at, at + 1);
     }
   }
 }

@@ -13,17 +13,28 @@
 #include <vector>
 
 #include "index/db/database.h"
+#include "platform/dos/mapping.h"
 
 // A growable run of bytes in 1 MB chunks: it never moves what it holds, and
-// new room comes zeroed from the allocator.
+// new room comes zeroed from the allocator.  It can start as a private view
+// of a file (map_file), whose pages are read when first touched.
 class chunked_bytes {
  public:
   static constexpr std::size_t chunk_bits = 20, chunk = std::size_t{1} << chunk_bits;
+  chunked_bytes() = default;
+  ~chunked_bytes() { clear(); }
+  chunked_bytes(const chunked_bytes&) = delete;
+  chunked_bytes& operator=(const chunked_bytes&) = delete;
+  chunked_bytes(chunked_bytes&& o) noexcept { *this = static_cast<chunked_bytes&&>(o); }
+  chunked_bytes& operator=(chunked_bytes&& o) noexcept;
   std::size_t size() const { return size_; }
-  std::uint8_t& operator[](std::size_t i) { return chunks_[i >> chunk_bits].get()[i & (chunk - 1)]; }
+  std::uint8_t& operator[](std::size_t i) { return chunks_[i >> chunk_bits][i & (chunk - 1)]; }
   // Grows (zero bytes) or shrinks to n.
   void resize(std::size_t n);
   void clear();
+  // The first length bytes of the open file, as a private view of it (what
+  // is changed here stays here).  False, and empty, when the host cannot.
+  bool map_file(int handle, std::size_t length);
   void append(const std::uint8_t* in, std::size_t n) {
     std::size_t at = size_;
     resize(size_ + n);
@@ -35,10 +46,9 @@ class chunked_bytes {
   std::uint8_t* piece(std::size_t pos, std::size_t n, std::size_t& got);
 
  private:
-  struct free_chunk {
-    void operator()(std::uint8_t* p) const;
-  };
-  std::vector<std::unique_ptr<std::uint8_t, free_chunk>> chunks_;
+  std::vector<std::uint8_t*> chunks_;  // the first mapped_ lie in view_, the rest are allocated
+  std::size_t mapped_ = 0;
+  dos::private_mapping view_;
   std::size_t size_ = 0;
 };
 
