@@ -104,18 +104,18 @@ int read_text_file(Note* note, bool interactive) {
   std::string head;
   TextScan scan;
   bool at_end = false;
-  while (head.size() < scan_bytes_max && !scan.settled()) {
+  // The next chunk's length; 0 at the end of the file or after a read error.
+  auto read_chunk = [&]() -> std::size_t {
     long got = dos::read(h, chunk.data(), chunk.size());
-    if (got < 0) {
-      result = -1;
-      break;
-    }
-    if (got == 0) {
-      at_end = true;
-      break;
-    }
-    head.append(chunk.data(), std::size_t(got));
-    scan.feed(chunk.data(), std::size_t(got));
+    if (got < 0) result = -1;
+    if (got == 0) at_end = true;
+    return got > 0 ? std::size_t(got) : 0;
+  };
+  while (head.size() < scan_bytes_max && !scan.settled()) {
+    std::size_t got = read_chunk();
+    if (got == 0) break;
+    head.append(chunk.data(), got);
+    scan.feed(chunk.data(), got);
   }
   TextCoding coding = scan.coding(at_end);
   Utf8ToPc to_pc;
@@ -140,16 +140,9 @@ int read_text_file(Note* note, bool interactive) {
   };
   bool going = take(head.data(), head.size());
   while (going && result == 0 && !at_end) {
-    long got = dos::read(h, chunk.data(), chunk.size());
-    if (got < 0) {
-      result = -1;
-      break;
-    }
-    if (got == 0) {
-      at_end = true;
-      break;
-    }
-    going = take(chunk.data(), std::size_t(got));
+    std::size_t got = read_chunk();
+    if (got == 0) break;
+    going = take(chunk.data(), got);
   }
   if (going && result == 0) {
     std::string cut = to_pc.finish();

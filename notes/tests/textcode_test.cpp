@@ -88,6 +88,17 @@ TEST(TextCode, ScanAndConversionAcrossPiecesOfAnySize) {
 // plain note's text; both files import again as the same lines.
 TEST_F(TextCodeTest, ImportAndExportBytes) {
   const std::string a997(997, 'a');
+  // 2999 bytes, then a character whose two bytes are read apart (the file
+  // is read in pieces of 25 rows x 120 bytes).
+  std::string before_read;
+  Lines before_lines;
+  for (int i = 0; i < 29; ++i) {
+    before_read += std::string(99, 'x') + "\n";
+    before_lines.push_back(std::string(99, 'x'));
+  }
+  before_read += std::string(99, 'y');
+  Lines across_lines = before_lines;
+  across_lines.push_back(std::string(99, 'y') + "\x81");
   struct Case {
     const char* name;
     std::string file;
@@ -110,6 +121,8 @@ TEST_F(TextCodeTest, ImportAndExportBytes) {
        a997 + u8("ü\né\n")},
       {"a long UTF-8 line splits before a character", a997 + u8("—"), {a997, u8("—")}, a997 + u8("\n—\n"),
        a997 + u8("\n—\n")},
+      {"a character across two reads", before_read + u8("ü\n"), across_lines, before_read + u8("ü\n"),
+       before_read + u8("ü\n")},
   };
   start("");
   for (const Case& c : cases) {
