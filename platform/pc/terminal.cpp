@@ -141,10 +141,20 @@ class Terminal : public FrontEnd {
     take_screen();
     if (want_kitty_ && !kitty_checked_) {
       kitty_checked_ = true;
-      detect_kitty();
+      // Whether the terminal speaks the kitty keyboard protocol: its answer
+      // to CSI ? u comes before its answer to the device attributes query,
+      // which every terminal gives.  The answers are taken from the input
+      // as they come (see take_kitty_answers), so nothing waits for them.
+      write_all("\x1b[?u\x1b[c");
+      kitty_asked_ = true;
     } else if (kitty_ && !input_sink()) {
       write_all(kitty_enable());
     }
+    set_restore();
+  }
+
+  // What puts the terminal back on any way out.
+  void set_restore() {
     std::string restore = sgr0_ + cnorm_ + se_ + rmkx_ + rmcup_;
     if (kitty_) restore = "\x1b[<u" + restore;
     restore_ = restore;
@@ -204,6 +214,7 @@ class Terminal : public FrontEnd {
 
   void deactivate() {
     if (!active_) return;
+    end_kitty_question();
     active_ = false;
     if (keep_alternate_screen() && on_alternate_ && restore_.size() >= rmcup_.size()) {
       write_all(restore_.substr(0, restore_.size() - rmcup_.size()));  // all but leaving it
@@ -462,36 +473,47 @@ class Terminal : public FrontEnd {
     return s;
   }
 
-  // Asks whether the terminal speaks the kitty keyboard protocol: its answer
-  // to CSI ? u comes before the answer to the device attributes query.
-  void detect_kitty() {
-    write_all("\x1b[?u\x1b[c");
-    std::string got;
-    std::uint32_t start_ms = now_ms();
-    bool answered = false, supported = false;
-    while (now_ms() - start_ms < 300 && !answered) {
-      struct pollfd p = {fd_, POLLIN, 0};
-      if (::poll(&p, 1, 30) <= 0) continue;
-      char buf[256];
-      ssize_t n = ::read(fd_, buf, sizeof buf);
-      if (n <= 0) continue;
-      got.append(buf, std::size_t(n));
-      std::size_t pos = 0;
-      while ((pos = got.find("\x1b[?", pos)) != std::string::npos) {
-        std::size_t e = pos + 3;
-        while (e < got.size() && ((got[e] >= '0' && got[e] <= '9') || got[e] == ';')) ++e;
-        if (e >= got.size()) break;
-        if (got[e] == 'u') supported = true;
-        if (got[e] == 'c') answered = true;
-        got.erase(pos, e + 1 - pos);
+  // Takes the terminal's answers to the kitty protocol question out of its
+  // input: CSI ? flags u (it speaks the protocol: switched on now) and the
+  // device attributes, CSI ? ... c, which end the question.  An answer
+  // split across reads is held until the rest comes.
+  void take_kitty_answers(std::string& in) {
+    std::size_t pos = 0;
+    while (kitty_asked_ && (pos = in.find("\x1b[?", pos)) != std::string::npos) {
+      std::size_t e = pos + 3;
+      while (e < in.size() && ((in[e] >= '0' && in[e] <= '9') || in[e] == ';')) ++e;
+      if (e >= in.size()) {
+        kitty_answer_ = in.substr(pos);
+        in.erase(pos);
+        return;
       }
+      if (in[e] != 'u' && in[e] != 'c') {
+        pos = e;
+        continue;
+      }
+      if (in[e] == 'c') {
+        kitty_asked_ = false;
+      } else if (!kitty_) {
+        kitty_ = true;
+        // Disambiguate, press and release, every key as a report, with its text.
+        if (!input_sink()) write_all(kitty_enable());
+        set_restore();
+      }
+      in.erase(pos, e + 1 - pos);
     }
-    if (supported) {
-      kitty_ = true;
-      // Disambiguate, press and release, every key as a report, with its text.
-      write_all(kitty_enable());
+  }
+
+  // Before the terminal goes to another program (or the shell), the answers
+  // still to come are read, so that they do not reach it as typed input.  A
+  // terminal that never answers is given 300 ms.
+  void end_kitty_question() {
+    std::uint32_t start_ms = now_ms();
+    while (kitty_asked_ && now_ms() - start_ms < 300) {
+      struct pollfd p = {fd_, POLLIN, 0};
+      if (::poll(&p, 1, 30) > 0) read_input();
     }
-    if (!got.empty()) feed(got.data(), got.size());
+    kitty_asked_ = false;
+    kitty_answer_.clear();
   }
 
   static std::uint32_t now_ms() {
@@ -512,6 +534,14 @@ class Terminal : public FrontEnd {
   }
 
   void feed(const char* data, std::size_t n) {
+    std::string answered;
+    if (kitty_asked_) {
+      answered = kitty_answer_ + std::string(data, n);
+      kitty_answer_.clear();
+      take_kitty_answers(answered);
+      data = answered.data();
+      n = answered.size();
+    }
     if (InputSink sink = input_sink()) {
       sink(data, n);
       return;
@@ -714,6 +744,8 @@ class Terminal : public FrontEnd {
   int small_rows_ = 0, small_cols_ = 0;
   bool want_kitty_ = false, kitty_checked_ = false;
   bool kitty_ = false;
+  bool kitty_asked_ = false;  // the terminal's answers to the question are still to come
+  std::string kitty_answer_;  // the start of an answer, held for its rest
   std::string kbuf_;
   struct Pending { std::uint16_t word; unsigned mods; };
   std::deque<Pending> pending_;

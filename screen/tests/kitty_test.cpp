@@ -23,7 +23,8 @@ namespace {
 
 class PtyTerminal {
  public:
-  explicit PtyTerminal(bool speaks_kitty) : kitty_(speaks_kitty) {
+  // late: the terminal keeps its answers until answer_in_pieces.
+  explicit PtyTerminal(bool speaks_kitty, bool late = false) : kitty_(speaks_kitty), late_(late) {
     vt_ = vterm_new(25, 80);
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
@@ -56,6 +57,15 @@ class PtyTerminal {
     return std::string(buf, n);
   }
   const std::string& raw() const { return raw_; }
+  // Gives the answers kept back, the first cut in two.
+  void answer_in_pieces() {
+    std::string all = (kitty_ ? "\x1b[?0u" : "") + held_;
+    late_ = false;
+    held_.clear();
+    send(all.substr(0, 4));
+    pump(20);
+    send(all.substr(4));
+  }
   void send(const std::string& s) { (void)!::write(fd_, s.data(), s.size()); }
 
   // Reads output until the screen holds s or 10 s pass.
@@ -63,6 +73,15 @@ class PtyTerminal {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < end) {
       if (text().find(s) != std::string::npos) return true;
+      pump(20);
+    }
+    return false;
+  }
+  // Reads output until the program has written s or 10 s pass.
+  bool wait_raw(const std::string& s) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+      if (raw_.find(s) != std::string::npos) return true;
       pump(20);
     }
     return false;
@@ -91,14 +110,20 @@ class PtyTerminal {
     std::string chunk(buf, std::size_t(n));
     raw_ += chunk;
     // Answer the protocol query before libvterm answers the attributes one.
-    if (kitty_ && chunk.find("\x1b[?u") != std::string::npos) send("\x1b[?0u");
+    if (kitty_ && !late_ && chunk.find("\x1b[?u") != std::string::npos) send("\x1b[?0u");
     vterm_input_write(vt_, buf, std::size_t(n));
   }
   static void reply(const char* s, std::size_t len, void* user) {
-    static_cast<PtyTerminal*>(user)->send(std::string(s, len));
+    PtyTerminal* t = static_cast<PtyTerminal*>(user);
+    if (t->late_)
+      t->held_.append(s, len);
+    else
+      t->send(std::string(s, len));
   }
 
   bool kitty_;
+  bool late_;
+  std::string held_;
   VTerm* vt_;
   VTermScreen* screen_;
   int fd_ = -1;
@@ -112,7 +137,8 @@ class PtyTerminal {
 TEST(KittyTerminal, PressAndReleaseDriveTheShiftFlags) {
   PtyTerminal t(true);
   ASSERT_TRUE(t.wait_text("DEMO:")) << t.text();
-  EXPECT_NE(t.raw().find("\x1b[>27u"), std::string::npos) << "protocol switched on";
+  // Switched on when the program has read the answer, however long that took.
+  ASSERT_TRUE(t.wait_raw("\x1b[>27u")) << "protocol switched on";
   t.send("\x1b[57442;5u");        // Ctrl down
   t.send("\x1b[97;5u");           // a with Ctrl
   t.send("\x1b[97;5:3u");         // a up
@@ -139,11 +165,30 @@ TEST(KittyTerminal, PressAndReleaseDriveTheShiftFlags) {
 TEST(KittyTerminal, QuietFallbackWhenTheTerminalDoesNotAnswer) {
   PtyTerminal t(false);
   ASSERT_TRUE(t.wait_text("DEMO:")) << t.text();
-  EXPECT_EQ(t.raw().find("\x1b[>27u"), std::string::npos);
   t.send("\x1b" "a");             // Alt+A the old way
   EXPECT_TRUE(t.wait_text("KEY word=1E00 code=286 flags=08")) << t.text();
+  // The key came after the terminal's answers: they have been read.
+  EXPECT_EQ(t.raw().find("\x1b[>27u"), std::string::npos);
   t.send("q");
   int status = t.wait_exit();
   ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// No time limit on the answer: keys typed before it are read the old way,
+// and an answer that comes late, in pieces, still switches the protocol on.
+TEST(KittyTerminal, AnAnswerThatComesLateAndInPiecesStillCounts) {
+  PtyTerminal t(true, true);
+  ASSERT_TRUE(t.wait_text("DEMO:")) << t.text();
+  t.send("\x1b" "a");             // Alt+A the old way
+  EXPECT_TRUE(t.wait_text("KEY word=1E00 code=286 flags=08")) << t.text();
+  EXPECT_EQ(t.raw().find("\x1b[>27u"), std::string::npos);
+  t.answer_in_pieces();
+  ASSERT_TRUE(t.wait_raw("\x1b[>27u")) << "protocol switched on";
+  t.send("\x1b[57442;5u\x1b[97;5u\x1b[97;5:3u");  // Ctrl+A as reports
+  EXPECT_TRUE(t.wait_text("KEY word=1E01 code=1 flags=04")) << t.text();
+  t.send("\x1b[57442;5:3u\x1b[113u");            // Ctrl up, q
+  int status = t.wait_exit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
