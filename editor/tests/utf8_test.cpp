@@ -130,6 +130,7 @@ TEST_F(Utf8Test, EditsTakeWholeCharactersAndSaveValidUtf8) {
       {"Alt-B", 0, 14, false, "Alt+B", " — café", 0},
       {"Alt-E", 0, 10, false, "Alt+E", "Grüße aus", 10},
       {"a PC character typed", 0, 0, false, "\"\\x81\\x94\"", "üöGrüße aus Köln — café", 2},
+      {"a character by number", 0, 0, false, "+Alt 1 3 0 -Alt", "éGrüße aus Köln — café", 1},
       {"typeover of ö by o", 0, 11, true, "o", "Grüße aus Koln — café", 12},
       {"typeover of u by ü", 0, 7, true, "\"\\x81\"", "Grüße aüs Köln — café", 8},
       {"typed past the end", 0, 23, false, "\"\\x82\"", "Grüße aus Köln — café  é", 24},
@@ -321,6 +322,10 @@ TEST_F(Utf8Test, ReformatAndWordWrapCountCharacters) {
     EXPECT_EQ(got[0], got[1]) << text;
     return got[0];
   };
+  // The margin set from a paragraph: its longest line in characters, + 1.
+  load("ääääääääääääääääääääääää\nöö\n");
+  margin_from_paragraph();
+  EXPECT_EQ(wex_params().right_margin, 25);
   wex_params().right_margin = 20;
   Lines r = both("äää ööö üüü äää ööö üüü äää ééé €€€ ü\n", [](bool) { reformat_paragraph(); });
   EXPECT_EQ(r.size(), 2u);
