@@ -425,7 +425,7 @@ int scan_proximity(int handle, int k) {
   std::string msg = std::string("Processing proximity: ") + word_text(k);
   int largest = 0;
   for (int j = k + 1; j <= e; ++j) {
-    msg += '.' + std::to_string(link_of(j)) + "." + word_text(j);
+    msg += "." + std::to_string(link_of(j)) + "." + word_text(j);
     largest = std::max(largest, link_of(j));
   }
   show_progress(msg);
