@@ -16,7 +16,10 @@
 #               WORK/run/fts.db
 # CORVEL_BENCH_RUNS sets how many times each process is timed (default 10);
 # CORVEL_BENCH_PHRASE the two words of the phrase and proximity queries
-# (default "page table", which suits the kernel's Documentation).
+# (default "page table", which suits the kernel's Documentation) and
+# CORVEL_BENCH_PHRASE3 a longer phrase (default "general public license").
+# The phrase and proximity rows against FTS5 are medians of alternating
+# pairs; run it pinned to a few cores (taskset) on a shared machine.
 set -e
 . "$(dirname "$0")/lib.sh"
 
@@ -64,6 +67,28 @@ rg_query() { rg -l -w -i "$1" .; }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 
+# pair_medians IXQUERY PEER ARG: RUNS alternating pairs, one ixseek process
+# with IXQUERY, then one PEER process (a function) with ARG, each timed
+# alone; prints the two medians in microseconds ("ixseek peer"), so that a
+# busy moment of the machine weighs on both alike.
+pair_medians() {
+  out=$(mktemp)
+  i=0
+  while [ "$i" -lt "$RUNS" ]; do
+    s=$(now_ns); ixseek_query "$1" >/dev/null 2>&1 || true; e=$(now_ns)
+    echo "a $(( (e - s) / 1000 ))" >> "$out"
+    s=$(now_ns); "$2" "$3" >/dev/null 2>&1 || true; e=$(now_ns)
+    echo "b $(( (e - s) / 1000 ))" >> "$out"
+    i=$((i + 1))
+  done
+  for k in a b; do
+    grep "^$k " "$out" | cut -d' ' -f2 | sort -n |
+      awk '{ v[NR] = $1 } END { printf "%d ", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+  done
+  rm -f "$out"
+  echo
+}
+
 report() {  # name ixseek_us peer_us peer_name ixseek_files peer_files
   printf '%-9s ixseek %8d us (%s files)   %-7s %8d us (%s files)   ixseek/%s = %s\n' \
     "$1" "$2" "$5" "$4" "$3" "$6" "$4" "$(ratio "$2" "$3")"
@@ -73,6 +98,7 @@ BOOL_IX="memory and allocation"
 BOOL_FTS="memory AND allocation"
 PREFIX="alloc*"
 PHRASE_WORDS=${CORVEL_BENCH_PHRASE:-page table}
+PHRASE3_WORDS=${CORVEL_BENCH_PHRASE3:-general public license}
 NEAR_A=${PHRASE_WORDS%% *}
 NEAR_B=${PHRASE_WORDS#* }
 
@@ -92,13 +118,14 @@ if [ "$HAVE_RG" = 1 ]; then
   report phrase "$t_ix" "$t_peer" rg "$(ixseek_selected "\\\"$PHRASE_WORDS\\\"")" "$(rg_query "$PHRASE_WORDS" | wc -l)"
 fi
 
-# FTS5's positional index on the same phrase and on the words within three
-# words of each other.
-t_peer=$(time_runs fts_query "\"$PHRASE_WORDS\"")
-report phrase "$t_ix" "$t_peer" fts5 "$(ixseek_selected "\\\"$PHRASE_WORDS\\\"")" "$(fts_query "\"$PHRASE_WORDS\"" | wc -l)"
+# FTS5's positional index on the same phrases and on the words within three
+# words of each other: medians of alternating pairs.
+for q in "$PHRASE_WORDS" "$PHRASE3_WORDS"; do
+  set -- $(pair_medians "\\\"$q\\\"" fts_query "\"$q\"")
+  report phrase "$1" "$2" fts5 "$(ixseek_selected "\\\"$q\\\"")" "$(fts_query "\"$q\"" | wc -l)"
+done
 
-t_ix=$(time_runs ixseek_query "$NEAR_A .3. $NEAR_B")
-t_peer=$(time_runs fts_query "NEAR($NEAR_A $NEAR_B, 3)")
-report near "$t_ix" "$t_peer" fts5 "$(ixseek_selected "$NEAR_A .3. $NEAR_B")" "$(fts_query "NEAR($NEAR_A $NEAR_B, 3)" | wc -l)"
+set -- $(pair_medians "$NEAR_A .3. $NEAR_B" fts_query "NEAR($NEAR_A $NEAR_B, 3)")
+report near "$1" "$2" fts5 "$(ixseek_selected "$NEAR_A .3. $NEAR_B")" "$(fts_query "NEAR($NEAR_A $NEAR_B, 3)" | wc -l)"
 
 echo "Targets: boolean and prefix no slower than FTS5 (ratio <= 1), phrase no slower than rg -l, phrase and near no slower than FTS5 (ratio <= 1)."

@@ -31,9 +31,24 @@ std::string kept_name;  // name of the index open now
 std::string open_refusal;  // why the last open_index was refused, or ""
 std::string box_text;      // the text of the error box ix_message_box shows
 
+void forget_file_keys() {
+  ix.file_keys.clear();
+  ix.file_keys_state = 0;
+}
+
 // Moves the file index cursor to the entry with the given ordinal, stepping
 // from the entry it holds.  0, or -1 when the index has no such entry.
 int move_file_cursor(long ordinal) {
+  // The list once a walk has read it; a few steps through the node cache
+  // cost less than reading it for them.
+  if (const key_list* list = ix.file_keys_state == 1 ? &ix.file_keys : nullptr) {
+    // The same entry the steps below reach, taken from the list.
+    if (list->empty()) return -1;
+    long at = std::clamp(ordinal, 0L, static_cast<long>(list->size()) - 1);
+    list->copy_out(static_cast<std::size_t>(at), ix.file_cursor);
+    ix.file_cursor_ordinal = at;
+    return at == ordinal ? 0 : -1;
+  }
   index_entry e;
   long at;
   if (ix.file_cursor_ordinal >= 0) {
@@ -62,6 +77,11 @@ dos::path_parts key_parts(const char* key) { return dos::split_path(file_key_pat
 
 }  // namespace
 
+const key_list* file_key_list() {
+  if (ix.file_keys_state == 0 && ix.db.is_open) ix.file_keys_state = ix.file_keys.read(ix.db.files) ? 1 : -1;
+  return ix.file_keys_state == 1 ? &ix.file_keys : nullptr;
+}
+
 bool limit_mask_all_ones() {
   return std::all_of(ix.limit_mask.begin(), ix.limit_mask.end(), [](std::uint8_t b) { return b == 0xFF; });
 }
@@ -74,6 +94,7 @@ int open_index(const char* name) {
   open_refusal.clear();
   if (base.empty()) return -1;
   if (ix.db.is_open) close_database(ix.db);
+  forget_file_keys();
   if (!watch_open(base, &open_refusal)) return -1;
   if (open_database_read(base, ix.db) != db_ok) {
     watch_failed();
@@ -97,6 +118,7 @@ int open_index(const char* name) {
 
 void close_index() {
   if (ix.db.is_open) close_database(ix.db);
+  forget_file_keys();
   ix.file_cursor_ordinal = -1;
 }
 
@@ -162,21 +184,22 @@ void refresh_file_list(const std::uint8_t* set) {
   long count = 0;
   long capacity = static_cast<long>(ix.file_list.size());
   long files = static_cast<long>(ix.set_size) * 8;
-  index_entry e;
-  long ordinal = 0;
-  for (int r = index_first(e, ix.db.files); r == 1 && count < capacity;
-       r = index_next(e, ix.db.files), ++ordinal) {
-    long n = entry_file_number(e);
-    if (e.record_position < file_header_size || n >= files || !set_has(set, n)) continue;
-    if (!filespec_match(ix.filespec, e.key)) continue;
+  long ordinal = -1;
+  walk_file_index([&](const char* key, std::int32_t record_position) {
+    ++ordinal;
+    if (count >= capacity) return false;
+    long n = file_number_of(record_position);
+    if (record_position < file_header_size || n >= files || !set_has(set, n)) return true;
+    if (!filespec_match(ix.filespec, key)) return true;
     std::uint8_t stamp[4];
-    if (dos::read_at(ix.db.fdt, e.record_position, stamp, sizeof stamp) != 4) continue;
+    if (dos::read_at(ix.db.fdt, record_position, stamp, sizeof stamp) != 4) return true;
     dos_date_time t;
     t.time = static_cast<std::uint16_t>(stamp[0] | (stamp[1] << 8));
     t.date = static_cast<std::uint16_t>(stamp[2] | (stamp[3] << 8));
-    if (compare_dates(ix.earliest, t) > 0 || compare_dates(ix.latest, t) < 0) continue;
+    if (compare_dates(ix.earliest, t) > 0 || compare_dates(ix.latest, t) < 0) return true;
     ix.file_list[static_cast<std::size_t>(count++)] = static_cast<std::uint16_t>(ordinal);
-  }
+    return true;
+  });
   ix.selected = count;
   show_status_line();
 }

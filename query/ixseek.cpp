@@ -9,6 +9,7 @@
 #include "index/db/database.h"
 #include "platform/dos/exec.h"
 #include "platform/dos/options.h"
+#include "platform/dos/path.h"
 #include "platform/pc/frontend.h"
 #include "platform/pc/pc.h"
 #include "query/commands.h"
@@ -286,6 +287,10 @@ int ixseek_main(int argc, char** argv) {
   }
 
   install_fatal_hook();
+  // ixseek changes no directory: the listings the case fallback and the
+  // rescans of candidate files make are kept for the whole session, each
+  // given again while its directory shows no change.
+  dos::keep_listings(true);
   const std::string& given = cl.args[0];
   if (open_index(given.c_str()) < 0) {
     if (!index_refusal().empty())

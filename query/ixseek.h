@@ -10,6 +10,7 @@
 
 #include "config/params.h"
 #include "index/db/database.h"
+#include "index/db/keylist.h"
 #include "recfile/recfile.h"
 
 constexpr int query_max_words = 32;    // words of one query
@@ -46,6 +47,10 @@ struct ixseek_state {
   std::uint16_t set_size = 0;   // bytes of a file set
   long word_count = 0;
   long file_count = 0;
+  // The file index read in whole at its first walk since the index was
+  // opened: 0 not read yet, 1 read, -1 not sound (walked node by node).
+  key_list file_keys;
+  int file_keys_state = 0;
 
   // ---- screen layout (from the rows and columns at start-up) -----------
   int rows = 25;
@@ -153,6 +158,23 @@ void draw_file_list();
 void redraw_all();
 void show_status_line();
 void show_files_prompt();
+// The file index in key order, read in whole at its first use since the
+// index was opened; null when it cannot be read soundly (walks then go node
+// by node, and the keyed index library reports the fault).
+const key_list* file_key_list();
+// Calls fn(key, record_position) for every file index entry in key order
+// until it returns false.
+template <class Fn>
+void walk_file_index(Fn fn) {
+  if (const key_list* list = file_key_list()) {
+    for (std::size_t i = 0; i < list->size(); ++i)
+      if (!fn(list->key(i), list->record_position(i))) return;
+    return;
+  }
+  index_entry e;
+  for (int r = index_first(e, ix.db.files); r == 1; r = index_next(e, ix.db.files))
+    if (!fn(static_cast<const char*>(e.key), e.record_position)) return;
+}
 // The path of the file of a file index entry, as it exists on this host:
 // from the current directory or, for a relative key, beside the index.
 std::string entry_path(const index_entry& entry);

@@ -6,6 +6,7 @@
 #include "query/phrase.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -18,8 +19,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "index/db/keynames.h"
+#include "platform/dos/cores.h"
 #include "platform/dos/error.h"
 #include "platform/dos/file.h"
 #include "platform/dos/path.h"
@@ -70,10 +75,61 @@ char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 
 bool plain_search = false;  // tests: the byte-by-byte search, no pre-filter
 
+// How common a byte is in text, for choosing what to search for: letters by
+// their frequency in English, then digits; anything else counts as rare.
+int commonness(char c) {
+  static const char by_frequency[] = "etaoinsrhldcumfpgwybvkxjqz";  // most common first
+  c = lower(c);
+  if (c >= '0' && c <= '9') return 30;
+  const char* f = c ? std::strchr(by_frequency, c) : nullptr;
+  return f ? 40 - static_cast<int>(f - by_frequency) : 1;
+}
+
+// The first place p + i, i a bit set in mask (lowest first), where
+// equal_at holds; -1 when none does.
+template <class Equal>
+long first_equal(long p, unsigned mask, Equal& equal_at) {
+  for (; mask; mask &= mask - 1)
+    if (long q = p + __builtin_ctz(mask); equal_at(q)) return q;
+  return -1;
+}
+
+#if defined(__x86_64__)
+// The first place in [p, last] where the bytes at offsets r1 and r2 equal
+// one and two with bit 5 set and equal_at holds, thirty-two places at a time;
+// *from is left at the first place not yet tried.  For processors with AVX2.
+template <class Equal>
+__attribute__((target("avx2"))) long find_pair_avx2(const char* buf, long* from, long last, std::size_t r1,
+                                                    std::size_t r2, char one, char two, Equal equal_at) {
+  const __m256i fold = _mm256_set1_epi8(0x20);
+  const __m256i a1 = _mm256_set1_epi8(one);
+  const __m256i a2 = _mm256_set1_epi8(two);
+  long p = *from;
+  for (; p + 31 <= last; p += 32) {
+    __m256i x = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(buf + p + r1)), fold);
+    __m256i y = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(buf + p + r2)), fold);
+    unsigned mask = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(x, a1), _mm256_cmpeq_epi8(y, a2))));
+    if (long q = first_equal(p, mask, equal_at); q >= 0) {
+      *from = p;
+      return q;
+    }
+  }
+  *from = p;
+  return -1;
+}
+
+bool have_avx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+#endif
+
 // The first p in [from, to - m] where buf[p, p + m) equals the lowered
-// pattern as the matchers compare (only A-Z fold), or -1.  Bytes are first
-// compared with bit 5 set, which folds A-Z onto a-z and never separates
-// two bytes that compare equal; the candidates are then compared exactly.
+// pattern as the matchers compare (only A-Z fold), or -1.  Many places at a
+// time are tried on the pattern's two least common bytes, compared with
+// bit 5 set, which folds A-Z onto a-z and never separates two bytes that
+// compare equal; the places that pass are then compared exactly.
 long find_folded(const char* pat, std::size_t m, const char* buf, long from, long to) {
   const long last = to - static_cast<long>(m);
   auto equal_at = [&](long p) {
@@ -84,19 +140,28 @@ long find_folded(const char* pat, std::size_t m, const char* buf, long from, lon
   long p = from;
 #if defined(__SSE2__)
   if (!plain_search && m > 0) {
+    std::size_t r1 = 0;
+    for (std::size_t i = 1; i < m; ++i)
+      if (commonness(pat[i]) < commonness(pat[r1])) r1 = i;
+    std::size_t r2 = r1 == 0 && m > 1 ? 1 : 0;
+    for (std::size_t i = 0; i < m; ++i)
+      if (i != r1 && commonness(pat[i]) < commonness(pat[r2])) r2 = i;
+    const char one = static_cast<char>(pat[r1] | 0x20), two = static_cast<char>(pat[r2] | 0x20);
+#if defined(__x86_64__)
+    if (have_avx2()) {
+      long q = find_pair_avx2(buf, &p, last, r1, r2, one, two, equal_at);
+      if (q >= 0) return q;
+    }
+#endif
     const __m128i fold = _mm_set1_epi8(0x20);
-    const __m128i first = _mm_set1_epi8(static_cast<char>(pat[0] | 0x20));
-    const __m128i final = _mm_set1_epi8(static_cast<char>(pat[m - 1] | 0x20));
+    const __m128i a1 = _mm_set1_epi8(one);
+    const __m128i a2 = _mm_set1_epi8(two);
     for (; p + 15 <= last; p += 16) {
-      __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + p)), fold);
-      __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + p + m - 1)), fold);
+      __m128i x = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + p + r1)), fold);
+      __m128i y = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + p + r2)), fold);
       unsigned mask = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, final))));
-      while (mask) {
-        long q = p + __builtin_ctz(mask);
-        if (equal_at(q)) return q;
-        mask &= mask - 1;
-      }
+          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(x, a1), _mm_cmpeq_epi8(y, a2))));
+      if (long q = first_equal(p, mask, equal_at); q >= 0) return q;
     }
   }
 #endif
@@ -232,6 +297,28 @@ int phrase_anchor(int k, int e) {
     if (len > best) {
       best = len;
       anchor = i;
+    }
+  }
+  return anchor;
+}
+
+// The word a scan looks for first to find the phrase run k..e: the one with
+// the least common byte (the longer of equals), which has the fewest places
+// to try.  Any word of the run finds the same occurrences, each checked word
+// by word before and after it.  -1 when every word is a lone '*'.
+int rare_anchor(int k, int e) {
+  int anchor = -1, best = 0;
+  std::size_t best_len = 0;
+  for (int i = k; i <= e; ++i) {
+    std::string t = word_text(i);
+    if (!t.empty() && t.back() == '*') t.pop_back();
+    if (t.empty()) continue;
+    int rare = commonness(t[0]);
+    for (char c : t) rare = std::min(rare, commonness(c));
+    if (anchor < 0 || rare < best || (rare == best && t.size() > best_len)) {
+      anchor = i;
+      best = rare;
+      best_len = t.size();
     }
   }
   return anchor;
@@ -411,9 +498,13 @@ int scan_phrase(int handle, int k) {
   for (int i = k; i <= e; ++i) msg += std::string(" ") + word_text(i);
   show_progress(msg);
 
-  int anchor = phrase_anchor(k, e);
+  // The search for the rare anchor passes over a chunk without it as the
+  // pre-filter would.
+  int anchor = plain_search ? -1 : rare_anchor(k, e);
+  const std::string must = anchor < 0 ? must_text(k, e) : std::string();
+  if (anchor < 0) anchor = phrase_anchor(k, e);
   int overlap = 2 + std::max({e - k, k > 0 ? link_of(k) : 0, link_of(e + 1)});
-  return scan_chunks(handle, overlap, must_text(k, e),
+  return scan_chunks(handle, overlap, must,
                      [&](char* buf, long limit) { return phrase_run_in({buf, 0, limit}, k, e, anchor); });
 }
 
@@ -425,7 +516,7 @@ int scan_proximity(int handle, int k) {
   std::string msg = std::string("Processing proximity: ") + word_text(k);
   int largest = 0;
   for (int j = k + 1; j <= e; ++j) {
-    msg += "." + std::to_string(link_of(j)) + "." + word_text(j);
+    msg += '.' + std::to_string(link_of(j)) + "." + word_text(j);
     largest = std::max(largest, link_of(j));
   }
   show_progress(msg);
@@ -501,7 +592,8 @@ struct candidate {
 // thread without a scan buffer.
 void scan_candidate(candidate& c, key_paths& paths, int k) {
   const std::string path = paths.find(c.key);
-  int h = path.empty() ? -1 : dos::open(path, dos::open_mode::read);
+  dos::file_info info;
+  int h = path.empty() ? -1 : dos::open_ordinary(path, info);
   if (h < 0) {
     c.outcome = candidate::unreadable;
     c.shown = path.empty() ? shown_key_path(c.key.c_str()) : path;
@@ -510,20 +602,28 @@ void scan_candidate(candidate& c, key_paths& paths, int k) {
   c.outcome = scan_file_chain(h, k) ? candidate::matched : candidate::unmatched;
 }
 
-// Scans candidates [from, to) on a worker thread, each with its scan's
-// progress recorded instead of shown.  A thread that cannot have a scan
-// buffer leaves its candidates waiting for the main thread.
-void scan_block(std::vector<candidate>& all, std::size_t from, std::size_t to, int k, const std::string& index_dir) {
-  scan_buffer.reset(new (std::nothrow) char[static_cast<std::size_t>(current_scan_size) + scan_spare]);
-  if (!scan_buffer) return;
-  key_paths paths(index_dir);
-  for (std::size_t i = from; i < to; ++i) {
+// Scans the candidates not yet taken, one at a time, each with its scan's
+// progress recorded instead of shown (the thread needs its scan buffer).
+void scan_taken(std::vector<candidate>& all, std::atomic<std::size_t>& next, key_paths& paths, int k) {
+  for (std::size_t i; (i = next.fetch_add(1)) < all.size();) {
     progress_trace = &all[i].progress;
     scan_candidate(all[i], paths, k);
   }
   progress_trace = nullptr;
+}
+
+// A worker thread: scan_taken with a scan buffer of its own.  A thread that
+// cannot have one takes no candidate.
+void scan_worker(std::vector<candidate>& all, std::atomic<std::size_t>& next, key_paths& paths, int k) {
+  scan_buffer.reset(new (std::nothrow) char[static_cast<std::size_t>(current_scan_size) + scan_spare]);
+  if (!scan_buffer) return;
+  scan_taken(all, next, paths, k);
   scan_buffer.reset();
 }
+
+// Candidates per thread at the least: starting a thread costs about as
+// much as reading a few files.
+constexpr std::size_t candidates_per_thread = 8;
 
 }  // namespace
 
@@ -538,36 +638,37 @@ int verify_chain(int k, std::uint8_t* set) {
 
   // The file index is walked once, then the candidates are scanned.
   std::vector<candidate> all;
-  index_entry e;
   long files = static_cast<long>(ix.set_size) * 8;
-  for (int r = index_first(e, ix.db.files); r == 1; r = index_next(e, ix.db.files)) {
-    long n = entry_file_number(e);
-    if (e.record_position < file_header_size || n < 0 || n >= files || !set_has(set, n)) continue;
+  walk_file_index([&](const char* key, std::int32_t record_position) {
+    long n = file_number_of(record_position);
+    if (record_position < file_header_size || n < 0 || n >= files || !set_has(set, n)) return true;
     candidate c;
     c.file = n;
-    c.key = e.key;
+    c.key = key;
     all.push_back(std::move(c));
-  }
+    return true;
+  });
 
-  // Worker threads scan contiguous blocks of at least 32 candidates (a
-  // thread and its own directory listings cost more than a few files; the
-  // files of one directory mostly stay in one block, which lists it once).
-  std::size_t threads = sequential_verify ? 1 : std::max(1u, std::thread::hardware_concurrency());
-  threads = std::min<std::size_t>(threads, all.size() / 32);
+  // The main thread and up to one worker per further core take the
+  // candidates one at a time as each is done with the last, so that a few
+  // large files do not hold up the rest.  Every directory is resolved and
+  // listed once for all of them.
+  key_paths paths(index_directory());
+  std::size_t threads = sequential_verify ? 1 : dos::usable_cores();
+  threads = std::min(threads, (all.size() + candidates_per_thread - 1) / candidates_per_thread);
   if (threads > 1) {
-    const std::string dir = index_directory();
+    std::atomic<std::size_t> next{0};
     std::vector<std::thread> workers;
-    for (std::size_t t = 0; t < threads; ++t)
-      workers.emplace_back(scan_block, std::ref(all), all.size() * t / threads, all.size() * (t + 1) / threads, k,
-                           std::cref(dir));
+    for (std::size_t t = 1; t < threads; ++t)
+      workers.emplace_back(scan_worker, std::ref(all), std::ref(next), std::ref(paths), k);
+    scan_taken(all, next, paths, k);
     for (std::thread& w : workers) w.join();
   }
 
   // Results are taken in the order of the file index, as a sequential run
-  // takes them; a candidate no worker scanned is scanned here.  A candidate
+  // takes them; a candidate no thread scanned is scanned here.  A candidate
   // that cannot be read is no match: it leaves the set, and one box for the
   // whole verification names the first and counts them.
-  key_paths paths(index_directory());
   long unreadable = 0;
   std::string first_unreadable;
   for (candidate& c : all) {

@@ -33,7 +33,7 @@ class SelectorTest : public LayoutTest {
     std::ofstream(name, std::ios::binary) << text;
   }
   static void make_many(int n) {
-    for (int i = 0; i < n; ++i) make("f" + std::to_string(1000 + i) + ".txt");
+    for (int i = 0; i < n; ++i) make('f' + std::to_string(1000 + i) + ".txt");
   }
   // The names in the slots of a dumped page, in slot order ("" for empty).
   static std::vector<std::string> slots(const pc::ScreenDump& d, int text_rows = 22) {

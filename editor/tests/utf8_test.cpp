@@ -48,7 +48,7 @@ class Utf8Test : public EditorTest {
     } catch (const pc::ScriptEnded&) {
     }
   }
-  void at(int line, int col) {
+  void cursor_to(int line, int col) {
     move_cursor(line, col);
     redraw_pending();
   }
@@ -130,6 +130,7 @@ TEST_F(Utf8Test, EditsTakeWholeCharactersAndSaveValidUtf8) {
       {"Alt-B", 0, 14, false, "Alt+B", " — café", 0},
       {"Alt-E", 0, 10, false, "Alt+E", "Grüße aus", 10},
       {"a PC character typed", 0, 0, false, "\"\\x81\\x94\"", "üöGrüße aus Köln — café", 2},
+      {"a character by number", 0, 0, false, "+Alt 1 3 0 -Alt", "éGrüße aus Köln — café", 1},
       {"typeover of ö by o", 0, 11, true, "o", "Grüße aus Koln — café", 12},
       {"typeover of u by ü", 0, 7, true, "\"\\x81\"", "Grüße aüs Köln — café", 8},
       {"typed past the end", 0, 23, false, "\"\\x82\"", "Grüße aus Köln — café  é", 24},
@@ -140,7 +141,7 @@ TEST_F(Utf8Test, EditsTakeWholeCharactersAndSaveValidUtf8) {
   for (const Case& c : cases) {
     load(fixture);
     wex_params().entry_mode = c.typeover ? 0 : 1;
-    at(c.line, c.col);
+    cursor_to(c.line, c.col);
     keys(c.keys);
     const char* t = line_text(cur_ws, c.line);
     EXPECT_EQ(std::string(t ? t : ""), c.line_after) << c.what;
@@ -249,26 +250,30 @@ TEST_F(Utf8Test, SearchReplaceAndCountMatchTypedPcCharacters) {
   EXPECT_EQ(cur_ws->cur_col, 10);
   EXPECT_EQ(match_at_cursor(), 1);
   EXPECT_EQ(mark.end_col, 13);   // four columns highlighted
+  const std::uint8_t inverse = at(0, 10);
+  EXPECT_NE(inverse, at(0, 9));
+  for (int c = 10; c <= 13; ++c) EXPECT_EQ(at(0, c), inverse) << c;
+  EXPECT_NE(at(0, 14), inverse);
   bool interrupted = false;
   EXPECT_EQ(count_occurrences(&interrupted), 1);
   set_pattern("k\x94ln");   // small letters: Ö folds too
   EXPECT_EQ(count_occurrences(&interrupted), 3);
   set_pattern("\x94");
   set_replacement("oe");
-  at(0, 0);
+  cursor_to(0, 0);
   GlobalResult r = global_replace();
   EXPECT_EQ(r.replaced, 3);
   EXPECT_EQ(lines(cur_ws), (Lines{"Grüße aus Koeln", "KoeLN koeln"}));
   set_pattern("\xE1" "e");   // ße
   set_replacement("\xE1\xE1");
-  at(0, 0);
+  cursor_to(0, 0);
   search_forward();
   ASSERT_EQ(match_at_cursor(), 1);
   EXPECT_EQ(fix(), fix_done);
   EXPECT_EQ(std::string(line_text(cur_ws, 0)), "Grüßß aus Koeln");
   // Backward from the end of the text.
   set_pattern("r\x81");
-  at(1, 9);
+  cursor_to(1, 9);
   search_backward();
   EXPECT_EQ(cur_ws->cur_line, 0);
   EXPECT_EQ(cur_ws->cur_col, 1);
@@ -277,12 +282,12 @@ TEST_F(Utf8Test, SearchReplaceAndCountMatchTypedPcCharacters) {
 TEST_F(Utf8Test, CutAndPasteKeepCharactersWhole) {
   load("Grüße aus Köln\näöü xyz\n");
   wex_params().cut_style = cut_block;
-  at(0, 2);
+  cursor_to(0, 2);
   keys("F5 Down Right Right D");   // the block of columns 2-4
   EXPECT_EQ(lines(cur_ws), (Lines{"Gr aus Köln", "äöyz"}));
   EXPECT_TRUE(workspaces[0]->utf8);
   EXPECT_EQ(lines(workspaces[0]), (Lines{"üße", "ü x"}));
-  at(0, 9);
+  cursor_to(0, 9);
   keys("F6");
   EXPECT_EQ(lines(cur_ws), (Lines{"Gr aus Köüßeln", "äöyz     ü x"}));
   // Into an empty workspace: it becomes UTF-8.
@@ -317,12 +322,16 @@ TEST_F(Utf8Test, ReformatAndWordWrapCountCharacters) {
     EXPECT_EQ(got[0], got[1]) << text;
     return got[0];
   };
+  // The margin set from a paragraph: its longest line in characters, + 1.
+  load("ääääääääääääääääääääääää\nöö\n");
+  margin_from_paragraph();
+  EXPECT_EQ(wex_params().right_margin, 25);
   wex_params().right_margin = 20;
   Lines r = both("äää ööö üüü äää ööö üüü äää ééé €€€ ü\n", [](bool) { reformat_paragraph(); });
   EXPECT_EQ(r.size(), 2u);
   wex_params().word_wrap = 1;
   r = both("é\n", [&](bool utf8) {
-    at(0, 1);
+    cursor_to(0, 1);
     std::string e = utf8 ? "\\x82" : "x";   // é typed, or x
     std::string typed;
     for (const char* p = " eee eee eee eee ee e"; *p; ++p) typed += *p == 'e' ? e : std::string(1, *p);

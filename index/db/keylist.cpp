@@ -44,16 +44,16 @@ bool node_sound(const std::uint8_t* n, std::int32_t position) {
 }  // namespace
 
 void key_list::copy_out(std::size_t i, index_entry& e) const {
-  e.child = children_[i];
-  e.record_position = positions_[i];
+  e.child = get32(entry(i));
+  e.record_position = record_position(i);
   std::strcpy(e.key, key(i));
 }
 
 void key_list::clear() {
-  positions_.clear();
-  children_.clear();
-  key_at_.clear();
-  keys_.clear();
+  mapped_.unmap();
+  read_.reset();
+  base_ = nullptr;
+  entries_.clear();
 }
 
 bool key_list::read(const index_handle& h) {
@@ -61,14 +61,23 @@ bool key_list::read(const index_handle& h) {
   const int levels = get16(h.header + off_levels);
   if (levels < 1 || levels > index_max_levels || !node_sound(h.header, 0)) return false;
   long length = dos::file_length(h.file);
-  if (length < index_header_size) return false;
-  std::vector<std::uint8_t> file;
-  try {
-    file.resize(static_cast<std::size_t>(length));
-  } catch (const std::bad_alloc&) {
-    return false;
+  if (length < index_header_size || length > 0x7FFFFFFFL) return false;
+  // Mapped, the pages come straight from the file's cache; only the first
+  // one, which takes the handle's header, is copied.
+  const std::size_t size = static_cast<std::size_t>(length);
+  if (mapped_.map(h.file, size, size)) {
+    base_ = mapped_.data();
+  } else {
+    read_.reset(new (std::nothrow) std::uint8_t[size]);
+    if (!read_ || dos::read_at(h.file, 0, read_.get(), size) != length) {
+      clear();
+      return false;
+    }
+    base_ = read_.get();
   }
-  if (dos::read_at(h.file, 0, file.data(), file.size()) != length) return false;
+  std::memcpy(base_, h.header, index_header_size);
+  const std::uint8_t* file = base_;
+  entries_.reserve(static_cast<std::size_t>(length) / 64);
 
   // An in-order walk: a node's first child's subtree, then each entry
   // followed by its child's subtree.
@@ -78,7 +87,7 @@ bool key_list::read(const index_handle& h) {
     int next;  // offset of the next entry, -1 before the first child
   };
   frame path[index_max_levels];
-  path[0] = {h.header, 0, -1};
+  path[0] = {file, 0, -1};
   int depth = 0;
   const char* last = nullptr;
   bool ok = true;
@@ -97,13 +106,9 @@ bool key_list::read(const index_handle& h) {
         break;
       }
       last = key;
-      key_at_.push_back(static_cast<std::uint32_t>(keys_.size()));
-      positions_.push_back(get32(e + 4));
-      children_.push_back(get32(e));
-      const std::size_t len = std::strlen(key);
-      keys_.append(key, len + 1);
+      entries_.push_back(static_cast<std::uint32_t>(e - file));
       child = get32(e);
-      f.next += static_cast<int>(len) + 9;
+      f.next += static_cast<int>(std::strlen(key)) + 9;
     } else {
       --depth;
       continue;
@@ -114,7 +119,7 @@ bool key_list::read(const index_handle& h) {
          child <= length - index_node_size;
     for (int k = 0; ok && k <= depth; ++k) ok = path[k].position != child;
     if (!ok) break;
-    const std::uint8_t* n = file.data() + child;
+    const std::uint8_t* n = file + child;
     if (!node_sound(n, child)) {
       ok = false;
       break;

@@ -6,17 +6,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <vector>
 
+#include "platform/dos/mapping.h"
 #include "recfile/recfile.h"
 
 class key_list {
  public:
-  std::size_t size() const { return positions_.size(); }
-  bool empty() const { return positions_.empty(); }
-  const char* key(std::size_t i) const { return keys_.data() + key_at_[i]; }
-  std::int32_t record_position(std::size_t i) const { return positions_[i]; }
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  const char* key(std::size_t i) const { return reinterpret_cast<const char*>(entry(i) + 8); }
+  std::int32_t record_position(std::size_t i) const { return get32(entry(i) + 4); }
   // Entry i as index_next copies it out.
   void copy_out(std::size_t i, index_entry& e) const;
   void clear();
@@ -32,8 +33,16 @@ class key_list {
   bool read(const index_handle& h);
 
  private:
-  std::vector<std::int32_t> positions_;
-  std::vector<std::int32_t> children_;
-  std::vector<std::uint32_t> key_at_;  // offsets into keys_
-  std::string keys_;                   // the keys, each ended by a NUL
+  const std::uint8_t* entry(std::size_t i) const { return base_ + entries_[i]; }
+  static std::int32_t get32(const std::uint8_t* p) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                                     (static_cast<std::uint32_t>(p[2]) << 16) |
+                                     (static_cast<std::uint32_t>(p[3]) << 24));
+  }
+  // The file as mapped (or, where it cannot be, read), its header replaced
+  // by the handle's; the entries are listed by their offsets in it.
+  dos::private_mapping mapped_;
+  std::unique_ptr<std::uint8_t[]> read_;
+  std::uint8_t* base_ = nullptr;
+  std::vector<std::uint32_t> entries_;
 };

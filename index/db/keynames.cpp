@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "index/db/database.h"
+#include "platform/dos/file.h"
 #include "platform/dos/find.h"
 #include "platform/dos/path.h"
 
@@ -30,17 +31,18 @@ key_names key_names_of(const std::vector<std::string>& names) {
   return out;
 }
 
-const key_names& key_paths::names_in(const std::string& dir) {
-  auto it = dirs_.find(dir);
-  if (it == dirs_.end()) it = dirs_.emplace(dir, list_key_names(dir)).first;
-  return it->second;
+namespace {
+
+// list_key_names from a listing.
+key_names key_names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  if (std::shared_ptr<const dos::dir_listing> l = dos::list_directory(dir))
+    for (const dos::dir_listing::entry& e : l->entries)
+      if (e.ordinary && !e.name.empty() && e.name[0] != '.') names.push_back(e.name);
+  return key_names_of(names);
 }
 
-const std::string& key_paths::resolved(const std::string& dir) {
-  auto it = resolved_.find(dir);
-  if (it == resolved_.end()) it = resolved_.emplace(dir, resolver_.resolve(dir)).first;
-  return it->second;
-}
+}  // namespace
 
 std::string key_paths::find(const std::string& key) {
   dos::path_parts parts = dos::split_path(file_key_path(key));
@@ -49,12 +51,19 @@ std::string key_paths::find(const std::string& key) {
   int count = 1;
   if (!index_dir_.empty() && (parts.dir.empty() || parts.dir[0] != '/')) places[count++] = index_dir_ + parts.dir;
   for (int i = 0; i < count; ++i) {
-    const std::string dir = resolved(places[i]);
-    const key_names& names = names_in(dir);
-    auto k = names.find(name);
-    if (k == names.end()) continue;
+    const std::string& dir = resolved_.get(places[i], [&] { return resolver_.resolve(places[i]); });
     std::string d = dir;
     if (!d.empty() && d.back() != '/') d += '/';
+    const key_names* names = dirs_.made(dir);
+    if (!names) {
+      // Before the directory is listed: the name as the key spells it wins
+      // when it is there, and then no listing is needed.
+      dos::file_info info;
+      if (!name.empty() && name[0] != '.' && dos::look_ordinary(d + name, info) == 0) return d + name;
+      names = &dirs_.get(dir, [&] { return key_names_in(dir); });
+    }
+    auto k = names->find(name);
+    if (k == names->end()) continue;
     return d + k->second.name;
   }
   return {};

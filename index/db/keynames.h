@@ -33,7 +33,10 @@ std::string key_spelling(const std::string& name);
 // looked for from the current directory and, for a relative key that is not
 // found there, beside the index (keys keep the paths as ixmake was given
 // them, and the index usually stands at the top of the tree it indexes).
-// Each directory is listed once; the name is the one list_key_names gives.
+// The name spelt as the key spells it is looked at first; only when there
+// is none is the directory listed, once, and the name is the one
+// list_key_names gives.  Safe to use from several threads at once: a
+// directory is resolved and listed by the first thread that needs it.
 class key_paths {
  public:
   // index_dir: the directory of the index name ("" for the current one).
@@ -42,11 +45,9 @@ class key_paths {
   std::string find(const std::string& key);
 
  private:
-  const key_names& names_in(const std::string& dir);
-  const std::string& resolved(const std::string& dir);
   std::string index_dir_;
-  std::unordered_map<std::string, key_names> dirs_;
+  dos::once_map<key_names> dirs_;
   // A key's directory as the host spells it, found once per directory.
-  std::unordered_map<std::string, std::string> resolved_;
+  dos::once_map<std::string> resolved_;
   dos::path_resolver resolver_;
 };

@@ -94,6 +94,7 @@ struct run_state {
   build_journal journal;
   word_cache positions;
   bool cache_complete = false;  // every key of the word index is in positions
+  long word_lookups = 0;        // words looked up in the word index one by one
   journal_commit commit;  // the file being scanned
   // The record of the file whose words are being entered, -1 between files:
   // a run that fails there leaves it with a zero time stamp, so that the next
@@ -521,11 +522,26 @@ void fill_word_cache() {
   for (int r = index_first(e, s.w.wix); r == 1; r = index_next(e, s.w.wix)) {
     if (!set_position_sound(e.record_position)) add_word_failed();
     int len = static_cast<int>(std::strlen(e.key));
-    if (s.positions.find(e.key, len, word_cache::hash(e.key, len))) continue;
-    if (!stop_words_contains(s.stops, e.key, static_cast<std::size_t>(len)))
-      s.positions.add(e.key, len, word_cache::hash(e.key, len), e.record_position);
+    const std::uint64_t h = word_cache::hash(e.key, len);
+    if (s.positions.find(e.key, len, h)) continue;
+    if (!stop_words_contains(s.stops, e.key, static_cast<std::size_t>(len))) s.positions.add(e.key, len, h, e.record_position);
   }
   s.cache_complete = true;
+}
+
+// Taking the whole word index into the word cache costs about as much as
+// looking up a quarter of its words one by one: a run that changes a few
+// files looks its words up, and one that goes on fills the cache once it has
+// looked up that many.  (Either way the same words get the same sets.)
+bool word_cache_worth_filling() {
+  run_state& s = *g;
+  const long words = (s.w.sets.length() - word_header_size) / s.w.header.set_size;
+  return s.word_lookups >= words / 4;
+}
+
+bool found_in_word_index(index_entry& e) {
+  ++g->word_lookups;
+  return index_find(e, g->w.wix) == 1;
 }
 
 // ---- word scanning ---------------------------------------------------------
@@ -574,7 +590,7 @@ void add_word_fast(char* w, int len, std::uint64_t h, std::uint64_t head, long n
       pos = static_cast<std::int32_t>(s.held.words.size());
       s.held.words.emplace_back(w, static_cast<std::size_t>(len));
       s.commit.new_words.emplace_back(pos, std::string(w, static_cast<std::size_t>(len)));
-    } else if (!s.cache_complete && index_find(e, s.w.wix) == 1) {
+    } else if (!s.cache_complete && found_in_word_index(e)) {
       // (With the whole index in the cache the lookup can only fail.)
       pos = e.record_position;
       if (!set_position_sound(pos)) add_word_failed();
@@ -649,7 +665,7 @@ void scan_file(int handle, long n) {
   std::uint32_t b0 = s.counter.bytes_processed;
   int words = 0;
   const bool fast = s.w.sets.fast();
-  if (fast && !s.cache_complete) fill_word_cache();
+  if (fast && !s.cache_complete && word_cache_worth_filling()) fill_word_cache();
   if (s.held.active) s.held.begin_file(n);
   s.bit_queue_head = s.bit_queue_count = 0;
   ++s.scan_mark;

@@ -218,3 +218,18 @@ TEST_F(TextCodeTest, CopiesShareTheCodingAndFreedNotesForgetIt) {
   free_note(copy);
   EXPECT_EQ(file_coding(copy), nullptr);
 }
+
+// File Import into a plain note at its cursor: the UTF-8 file's text comes
+// in as PC characters, as the notes screen shows them.
+TEST_F(TextCodeTest, FileImportIntoAPlainNote) {
+  write_file("u.txt", u8("Grüße\n"));
+  start("F i \"u.txt\" Enter dump:in q j");
+  Note* n = add_note({"one", "two"}, 30, 8, "plain");
+  n->cursor_line = 1;
+  browse();
+  EXPECT_EQ(text(n), (Lines{"one", "Gr\x81\xE1" "e", "two"}));
+  EXPECT_EQ(file_coding(n), nullptr) << "a plain note keeps no coding";
+  pc::HeadlessResult r = pc::parse_dump_stream(h->output());
+  ASSERT_NE(r.dump("in"), nullptr);
+  EXPECT_NE(r.dump("in")->line(4).find("Gr\x81\xE1" "e"), std::string::npos) << r.dump("in")->line(4);
+}

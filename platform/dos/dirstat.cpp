@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +21,21 @@ namespace {
 // when it has no separator of either kind.
 bool one_component(const char* name) { return *name && !std::strpbrk(name, "/\\"); }
 
+// Local file systems that decide an owner's read permission by the mode
+// bits alone (no server to ask, no permission call of their own).
+bool mode_bits_file_system(long type) {
+  switch (static_cast<unsigned long>(type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x01021994:  // tmpfs
+    case 0x58465342:  // xfs
+    case 0x9123683E:  // btrfs
+    case 0xF2F52010:  // f2fs
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 directory_handle::~directory_handle() { give_up(); }
@@ -28,6 +44,7 @@ void directory_handle::give_up() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   used_ = false;
+  looked_.clear();
 }
 
 void directory_handle::use(std::string_view dir) {
@@ -53,10 +70,15 @@ void directory_handle::use(std::string_view dir) {
 int directory_handle::look_ordinary(const char* name, file_info& info) {
   if (fd_ < 0 || !one_component(name)) return dos::look_ordinary(dir_ + name, info);
   struct stat st;
+  looked_.clear();
   if (::fstatat(fd_, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) {
     set_last_error(err_file_not_found);
     return -1;
   }
+  static const uid_t user = ::geteuid();
+  looked_ = name;
+  looked_owner_readable_ = st.st_uid == user && (st.st_mode & S_IRUSR);
+  looked_device_ = static_cast<unsigned long>(st.st_dev);
   info.modified = stamp_from_time(st.st_mtime);
   info.size = static_cast<long>(st.st_size);
   return 0;
@@ -82,7 +104,17 @@ int directory_handle::open_ordinary(const char* name, file_info& info) {
 
 bool directory_handle::readable(const char* name) {
   if (fd_ < 0 || !one_component(name)) return dos::readable(dir_ + name);
+  if (looked_owner_readable_ && looked_ == name && mode_bits_decide(looked_device_, dir_ + name)) return true;
   return ::faccessat(fd_, name, R_OK, AT_EACCESS) == 0;
+}
+
+bool directory_handle::mode_bits_decide(unsigned long device, const std::string& path) {
+  for (const auto& d : devices_)
+    if (d.first == device) return d.second;
+  struct statfs fs;
+  const bool decide = ::statfs(path.c_str(), &fs) == 0 && mode_bits_file_system(fs.f_type);
+  devices_.emplace_back(device, decide);
+  return decide;
 }
 
 std::vector<std::string> directory_handle::ordinary_names() {

@@ -31,17 +31,28 @@ class directory_handle {
   // of name where the path call looks up every component.
   int look_ordinary(const char* name, file_info& info);
   int open_ordinary(const char* name, file_info& info);
+  // Right after a look at the same name, a file this process's user owns
+  // and may read, on a local file system whose permissions are its mode
+  // bits, needs no further host call.
   bool readable(const char* name);
   // ordinary_names(dir) for the held directory.
   std::vector<std::string> ordinary_names();
 
  private:
   void give_up();
+  bool mode_bits_decide(unsigned long device, const std::string& path);
   std::string dir_;  // as given to use(), with a trailing "/" ("" the current one)
   bool used_ = false;
   int fd_ = -1;  // the held directory, -1 when not held
   bool listable_ = false;  // fd_ was opened for reading its entries
   bool listed_ = false;    // and they were read (it is no longer at the start)
+  // The last name looked at, whether its owner (this process's user) may
+  // read it by its mode bits, and its device.
+  std::string looked_;
+  bool looked_owner_readable_ = false;
+  unsigned long looked_device_ = 0;
+  // Devices met, and whether their file system decides by mode bits alone.
+  std::vector<std::pair<unsigned long, bool>> devices_;
 };
 
 }  // namespace dos

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 namespace dos {
@@ -80,7 +82,7 @@ template <class Match>
 std::string resolve_walk(const std::string& path, Match match) {
   if (path.empty() || exists(path)) return path;
   std::string p = host_separators(path);
-  if (exists(p)) return p;
+  if (p != path && exists(p)) return p;
 
   std::string out = p[0] == '/' ? "/" : "";
   std::vector<std::string> comps;
@@ -110,22 +112,107 @@ std::string resolve_walk(const std::string& path, Match match) {
 
 }  // namespace
 
+namespace {
+
+std::shared_ptr<dir_listing> read_listing(const std::string& dir) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return nullptr;
+  auto out = std::make_shared<dir_listing>();
+  std::string prefix = dir;
+  if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+  while (dirent* e = ::readdir(d)) {
+    dir_listing::entry en;
+    en.name = e->d_name;
+    en.ordinary = e->d_type == DT_REG;
+    if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+      struct stat st;
+      en.ordinary = ::stat((prefix + en.name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+    out->by_lower.emplace(ascii_lower(en.name), en.name);
+    out->entries.push_back(std::move(en));
+  }
+  ::closedir(d);
+  return out;
+}
+
+// A kept listing and the directory's status when it was taken.
+struct kept_listing {
+  std::mutex mutex;  // held while the directory is looked at and listed
+  bool kept = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  struct timespec modified = {};
+  std::shared_ptr<const dir_listing> listing;
+};
+
+std::atomic<bool> keeping{false};
+std::mutex kept_mutex;
+std::unordered_map<std::string, std::unique_ptr<kept_listing>> kept;
+
+// A directory modified this many seconds or more before it is listed is
+// taken as settled: any later change gives it another modification time.
+constexpr long settled_seconds = 2;
+
+// The first name of dir equal to comp without regard to case, or "".
+std::string kept_match(const std::string& dir, const std::string& comp) {
+  std::shared_ptr<const dir_listing> l = list_directory(dir);
+  if (!l) return {};
+  auto m = l->by_lower.find(ascii_lower(comp));
+  return m == l->by_lower.end() ? std::string() : m->second;
+}
+
+}  // namespace
+
+std::shared_ptr<const dir_listing> list_directory(const std::string& dir) {
+  if (!keeping.load()) return read_listing(dir);
+  kept_listing* k;
+  {
+    std::lock_guard<std::mutex> hold(kept_mutex);
+    std::unique_ptr<kept_listing>& p = kept[dir];
+    if (!p) p = std::make_unique<kept_listing>();
+    k = p.get();
+  }
+  std::lock_guard<std::mutex> hold(k->mutex);
+  struct stat st;
+  if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0) {
+    k->kept = false;
+    return read_listing(dir);
+  }
+  if (k->kept && k->device == st.st_dev && k->inode == st.st_ino && k->modified.tv_sec == st.st_mtim.tv_sec &&
+      k->modified.tv_nsec == st.st_mtim.tv_nsec)
+    return k->listing;
+  struct timespec now = {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  std::shared_ptr<const dir_listing> l = read_listing(dir);
+  k->kept = l && st.st_mtim.tv_sec + settled_seconds <= now.tv_sec;
+  k->device = st.st_dev;
+  k->inode = st.st_ino;
+  k->modified = st.st_mtim;
+  k->listing = k->kept ? l : nullptr;
+  return l;
+}
+
+void keep_listings(bool on) {
+  keeping.store(on);
+  if (!on) {
+    std::lock_guard<std::mutex> hold(kept_mutex);
+    kept.clear();
+  }
+}
+
 std::string path_resolver::resolve(const std::string& path) {
   return resolve_walk(path, [this](const std::string& dir, const std::string& comp) -> std::string {
-    auto it = listings_.find(dir);
-    if (it == listings_.end()) {
-      it = listings_.emplace(dir, std::unordered_map<std::string, std::string>{}).first;
-      if (DIR* d = ::opendir(dir.empty() ? "." : dir.c_str())) {
-        while (dirent* e = ::readdir(d)) it->second.emplace(ascii_lower(e->d_name), e->d_name);
-        ::closedir(d);
-      }
-    }
-    auto m = it->second.find(ascii_lower(comp));
-    return m == it->second.end() ? std::string() : m->second;
+    const std::shared_ptr<const dir_listing>& l = listings_.get(dir, [&] { return list_directory(dir); });
+    if (!l) return {};
+    auto m = l->by_lower.find(ascii_lower(comp));
+    return m == l->by_lower.end() ? std::string() : m->second;
   });
 }
 
-std::string resolve_path(const std::string& path) { return resolve_walk(path, match_in_dir); }
+std::string resolve_path(const std::string& path) {
+  if (keeping.load()) return resolve_walk(path, kept_match);
+  return resolve_walk(path, match_in_dir);
+}
 
 std::string real_path(const std::string& path) {
   std::string r = resolve_path(path);

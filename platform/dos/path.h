@@ -1,8 +1,12 @@
 // Paths: splitting, the case fallback and the program's own directory.
 #pragma once
 
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace dos {
 
@@ -26,17 +30,79 @@ std::string host_separators(const std::string& path);
 // (with host separators).
 std::string resolve_path(const std::string& path);
 
+// One directory's names in directory order ("." and ".." included).
+struct dir_listing {
+  struct entry {
+    std::string name;
+    bool ordinary = false;  // an ordinary file (a link followed), as find_first sees it
+  };
+  std::vector<entry> entries;
+  // Each name in lower case (ASCII letters) with the first name that spells it.
+  std::unordered_map<std::string, std::string> by_lower;
+};
+
+// Lists a directory ("" the current one; with or without its trailing "/"),
+// the path taken as written; null when it cannot be listed.  With
+// keep_listings on, a listing is kept and given again, one status call
+// instead of a listing, while the directory's modification time shows no
+// change since (only a directory already unchanged for a while when it was
+// listed is kept, so a change in the same clock tick cannot pass unseen).
+std::shared_ptr<const dir_listing> list_directory(const std::string& dir);
+// Turns the keeping of listings on or off for the rest of the run (off at
+// start).  While on, the case fallback of resolve_path takes its listings
+// from list_directory too.  For a program that reads many files of one tree
+// and changes none of its directories (ixseek).
+void keep_listings(bool on);
+
+// A value per text key, made once by the first thread that asks for it
+// while others asking for the same key wait for it; safe to use from several
+// threads at once.
+template <class T>
+class once_map {
+ public:
+  template <class Make>
+  const T& get(const std::string& key, Make make) {
+    slot* s;
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      std::unique_ptr<slot>& p = slots_[key];
+      if (!p) p = std::make_unique<slot>();
+      s = p.get();
+    }
+    std::call_once(s->once, [&] {
+      s->value = make();
+      s->made.store(true, std::memory_order_release);
+    });
+    return s->value;
+  }
+  // The value when it has been made already, else null.
+  const T* made(const std::string& key) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    auto it = slots_.find(key);
+    if (it == slots_.end() || !it->second->made.load(std::memory_order_acquire)) return nullptr;
+    return &it->second->value;
+  }
+
+ private:
+  struct slot {
+    std::once_flag once;
+    std::atomic<bool> made{false};
+    T value{};
+  };
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::unique_ptr<slot>> slots_;
+};
+
 // resolve_path for many paths at once: each directory searched without
 // regard to case is listed once and kept, for a reader that opens many
 // files of one tree (the directories are taken as unchanging meanwhile).
+// Safe to use from several threads at once.
 class path_resolver {
  public:
   std::string resolve(const std::string& path);
 
  private:
-  // Per directory: its names in lower case, each with the first name of the
-  // directory (in directory order) that spells it.
-  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> listings_;
+  once_map<std::shared_ptr<const dir_listing>> listings_;
 };
 
 // The file a path finally names, symbolic links followed (after the case

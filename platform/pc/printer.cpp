@@ -44,7 +44,7 @@ bool on_path(const char* name) {
   for (;;) {
     std::size_t colon = p.find(':', from);
     std::string dir = p.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
-    if (dir.empty()) dir = ".";
+    if (dir.empty()) dir = '.';  // (a one-character literal here draws GCC 12's false -Wrestrict)
     std::string full = dir + "/" + name;
     struct stat st;
     if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(full.c_str(), X_OK) == 0) return true;

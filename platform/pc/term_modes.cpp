@@ -553,7 +553,7 @@ void TermModes::csi_done(unsigned char final) {
 std::string TermModes::plain_bytes() const {
   std::string out;
   for (int m : plain_off)
-    if (dec_mode(m) == 1) out += csi("?" + std::to_string(m) + "l");
+    if (dec_mode(m) == 1) out += csi('?' + std::to_string(m) + "l");
   for (int m : ansi_plain_off) {
     auto it = ansi_.find(m);
     if (it != ansi_.end() && it->second) out += csi(std::to_string(m) + "l");
@@ -575,14 +575,14 @@ std::string TermModes::restore_bytes() const {
            "\x1b" "8";
   for (const auto& [m, on] : dec_) {
     if (m == 3) continue;  // 132 columns: setting it clears the screen
-    out += csi("?" + std::to_string(m) + (on ? "h" : "l"));
+    out += csi('?' + std::to_string(m) + (on ? "h" : "l"));
   }
   for (const auto& [m, on] : ansi_) out += csi(std::to_string(m) + (on ? "h" : "l"));
   out += keypad_app_ ? "\x1b=" : "\x1b>";
   for (int i = 0; i < 4; ++i)
     if (g_[i] != default_g[i]) out += "\x1b" + g_[i];
   if (shifted_) out += char(SO);
-  for (const auto& [r, v] : modify_keys_) out += csi(">" + std::to_string(r) + ";" + std::to_string(v) + "m");
+  for (const auto& [r, v] : modify_keys_) out += csi('>' + std::to_string(r) + ";" + std::to_string(v) + "m");
   if (kitty_flags() != 0) out += csi("<u");
   if (cursor_style_ >= 0) out += csi(std::to_string(cursor_style_) + " q");
   return out;
@@ -592,13 +592,13 @@ std::string TermModes::reset_bytes() const {
   std::string out;
   // The scroll region first: setting it homes the cursor, which is kept.
   if (region_top_ > 0 || region_bottom_ > 0) out += "\x1b" "7" + csi("r") + "\x1b" "8";
-  if (kitty_stack().size() > 1) out += csi("<" + std::to_string(kitty_stack().size() - 1) + "u");
+  if (kitty_stack().size() > 1) out += csi('<' + std::to_string(kitty_stack().size() - 1) + "u");
   if (kitty_stack().front() != 0) out += csi("=0u");
-  if (alt_mode_) out += csi("?" + std::to_string(alt_mode_) + "l");
-  if (kitty_main_.size() > 1 && alt_mode_) out += csi("<" + std::to_string(kitty_main_.size() - 1) + "u");
+  if (alt_mode_) out += csi('?' + std::to_string(alt_mode_) + "l");
+  if (kitty_main_.size() > 1 && alt_mode_) out += csi('<' + std::to_string(kitty_main_.size() - 1) + "u");
   for (const Default& d : reset_list) {
     int v = dec_mode(d.mode);
-    if (v >= 0 && bool(v) != d.on) out += csi("?" + std::to_string(d.mode) + (d.on ? "h" : "l"));
+    if (v >= 0 && bool(v) != d.on) out += csi('?' + std::to_string(d.mode) + (d.on ? "h" : "l"));
   }
   for (int m : ansi_reset) {
     auto it = ansi_.find(m);
@@ -608,7 +608,7 @@ std::string TermModes::reset_bytes() const {
   for (int i = 0; i < 4; ++i)
     if (g_[i] != default_g[i]) out += "\x1b" + default_g[i];
   if (shifted_) out += char(SI);
-  for (const auto& [r, v] : modify_keys_) out += csi(">" + std::to_string(r) + "m");
+  for (const auto& [r, v] : modify_keys_) out += csi('>' + std::to_string(r) + "m");
   if (cursor_style_ > 0) out += csi("0 q");
   return out;
 }

@@ -194,6 +194,20 @@ TEST_F(Chunks, FastScanAgreesWithThePlainScan) {
       {"\"caf\x82 au\"", "CAF\x82 AU", 1, "a-zA-Z0-9\x80-\xA5"},
       {"\"caf\x82 au\"", "CAF\x90 AU", 0, "a-zA-Z0-9\x80-\xA5"},
       {"\"caf\x82 au\"", "caf\x82" "au caf\x82 au", 1, "a-zA-Z0-9\x80-\xA5"},
+      // The scan looks for the word with the least common letter first
+      // (zebra, public), wherever it stands in the phrase.
+      {"\"big zebra\"", "zebra big ZEBRA", 1},
+      {"\"big zebra\"", "zebra big", 0},
+      {"\"big zebra\"", "zebra x", 0},
+      {"\"big zebra\"", edge + "big zebra " + filler(100), 1},
+      {"\"big zebra\"", filler(32767 - 5) + "big zebra " + filler(100), 1},
+      {"\"general public license\"", "a General Public License", 1},
+      {"\"general public license\"", "public license general public", 0},
+      {"\"big zebra\" .2. cat", "cat big zebra", 1},
+      {"\"big zebra\" .2. cat", "cat x big zebra", 0},
+      {"\"big zebra\" .2. cat", "big zebra x y cat", 0},
+      {"cat .2. \"big zebra\"", "x big zebra cat", 1},
+      {"cat .2. \"big zebra\"", "big zebra x y cat", 0},
       // '@' and '`' differ only in the bit that folds letters.
       {"\"a@b c\"", "A`B C a@b c", 1, "a-zA-Z0-9@"},
       {"\"a@b c\"", "A`B C", 0, "a-zA-Z0-9@"},

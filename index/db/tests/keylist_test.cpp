@@ -41,7 +41,7 @@ class KeyList : public ::testing::Test {
   void make(int n) {
     std::vector<std::string> keys;
     for (int i = 0; i < n; ++i)
-      keys.push_back("F" + std::to_string(i * 7919 % 100003) + std::string(static_cast<std::size_t>(i % 40), 'X') +
+      keys.push_back('F' + std::to_string(i * 7919 % 100003) + std::string(static_cast<std::size_t>(i % 40), 'X') +
                      ".TXT;DIR" + std::to_string(i % 13) + "/");
     std::shuffle(keys.begin(), keys.end(), std::mt19937(7));
     index_handle h;

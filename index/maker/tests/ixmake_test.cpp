@@ -281,7 +281,7 @@ TEST_F(ixmake_run_test, too_long_key_is_skipped) {
 TEST_F(ixmake_run_test, growth_at_the_sixty_fifth_file) {
   std::string list;
   for (int i = 0; i < 66; ++i) {
-    std::string n = "f" + std::to_string(100 + i) + ".txt";
+    std::string n = 'f' + std::to_string(100 + i) + ".txt";
     file(n, "common w" + std::to_string(i) + (i % 3 == 0 ? " three" : ""));
     list += n + "\n";
   }
@@ -312,7 +312,7 @@ TEST_F(ixmake_run_test, growth_at_the_sixty_fifth_file) {
 TEST_F(ixmake_run_test, compress_and_decompress) {
   std::string list;
   for (int i = 0; i < 20; ++i) {
-    std::string n = "f" + std::to_string(10 + i) + ".txt";
+    std::string n = 'f' + std::to_string(10 + i) + ".txt";
     file(n, "common word" + std::to_string(i % 7) + " x" + std::to_string(i));
     list += n + "\n";
   }
@@ -366,7 +366,7 @@ TEST_F(ixmake_run_test, damaged_packed_set_stops_before_any_file) {
 TEST_F(ixmake_run_test, interrupt_finishes_the_current_file) {
   std::string list;
   for (int i = 0; i < 5; ++i) {
-    std::string n = "f" + std::to_string(i) + ".txt";
+    std::string n = 'f' + std::to_string(i) + ".txt";
     file(n, "one two three four");
     list += n + "\n";
   }
@@ -424,7 +424,7 @@ namespace {
 TEST_F(ixmake_run_test, damaged_headers_and_torn_records) {
   std::string list;
   for (int i = 0; i < 64; ++i) {
-    std::string n = "f" + std::to_string(100 + i) + ".txt";
+    std::string n = 'f' + std::to_string(100 + i) + ".txt";
     file(n, "common w" + std::to_string(i));
     list += n + "\n";
   }
@@ -604,7 +604,7 @@ TEST_F(ixmake_run_test, break_at_any_point_ends_as_interrupted) {
 // its name while it is read.
 TEST_F(ixmake_run_test, progress_text_is_out_before_the_scan) {
   std::string text;
-  for (int i = 0; i < 50; ++i) text += "w" + std::to_string(i) + " ";
+  for (int i = 0; i < 50; ++i) text += 'w' + std::to_string(i) + " ";
   file("a.txt", text);
   run_result r = ixmake("idx a.txt", "CORVEL_IXMAKE_KILL_AT=30");
   EXPECT_EQ(r.status, 128 + 9);

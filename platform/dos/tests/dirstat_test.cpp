@@ -28,6 +28,8 @@ class DirStat : public ::testing::Test {
     ::symlink("nowhere", (dir / "dangling").c_str());
     ::symlink("Sub", (dir / "sublink").c_str());
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);  // opening it would wait
+    write("unreadable.txt", "u");
+    fs::permissions(dir / "unreadable.txt", fs::perms::owner_write);
   }
   void write(const std::string& name, const std::string& text) {
     std::ofstream out(dir / name, std::ios::binary);
@@ -44,7 +46,7 @@ TEST_F(DirStat, AnswersAsThePathCalls) {
   const std::string d = dir.string();
   const std::vector<std::string> dirs = {d, d + "/", d + "/Sub/", d + "/sub/", d + "/sublink", d + "/nodir/",
                                          d + "/Plain.txt/", d + "\\Sub\\", ""};
-  const std::vector<std::string> names = {"Plain.txt", "plain.txt", "inner.txt", "link.txt", "dangling", "pipe",
+  const std::vector<std::string> names = {"Plain.txt", "plain.txt", "inner.txt", "link.txt", "dangling", "pipe", "unreadable.txt",
                                           "Sub", ".", "..", ".hidden", "missing", "Sub/inner.txt", "a\\b"};
   dos::directory_handle held;
   for (const std::string& in : dirs) {
@@ -61,6 +63,9 @@ TEST_F(DirStat, AnswersAsThePathCalls) {
         EXPECT_EQ(a.modified.date, b.modified.date) << path;
         EXPECT_EQ(a.modified.time, b.modified.time) << path;
       }
+      // (Asked right after the look, as the builder asks, and without one.)
+      EXPECT_EQ(dos::readable(path), held.readable(name.c_str())) << path;
+      held.look_ordinary("Plain.txt", b);
       EXPECT_EQ(dos::readable(path), held.readable(name.c_str())) << path;
       const int ha = dos::open_ordinary(path, a), hb = held.open_ordinary(name.c_str(), b);
       EXPECT_EQ(ha >= 3, hb >= 3) << path;

@@ -244,6 +244,47 @@ TEST_F(Dos, PathResolverGivesResolvePathsAnswers) {
   EXPECT_EQ(r.resolve(""), "");
 }
 
+// Kept listings: the case fallback gives the same answers with them; a
+// listing is given again while its directory's modification time stays, and
+// a change to the directory is seen at once.
+TEST_F(Dos, KeptListingsFollowChangesOfTheirDirectory) {
+  fs::create_directories(dir / "Docs");
+  write_file(p("Docs/Notes.TXT"), "n");
+  // Settled directories: last changed well before they are listed.
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+  fs::last_write_time(dir / "Docs", old);
+  fs::last_write_time(dir, old);
+  const char* paths[] = {"DOCS/NOTES.TXT", "docs\\notes.txt", "DOCS/new.txt", "NONE/A.C", "DOCS/"};
+  std::vector<std::string> plain;
+  for (const char* path : paths) plain.push_back(dos::resolve_path(p(path)));
+  auto files = [&] {
+    std::vector<std::string> v;
+    std::shared_ptr<const dos::dir_listing> l = dos::list_directory(p("Docs"));
+    for (const dos::dir_listing::entry& e : l->entries)
+      if (e.ordinary) v.push_back(e.name);
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  dos::keep_listings(true);
+  for (std::size_t i = 0; i < std::size(paths); ++i) {
+    EXPECT_EQ(dos::resolve_path(p(paths[i])), plain[i]) << paths[i];
+    EXPECT_EQ(dos::resolve_path(p(paths[i])), plain[i]) << paths[i] << ", again";
+  }
+  EXPECT_EQ(files(), std::vector<std::string>{"Notes.TXT"});
+  // A name added behind the directory's back (its time put back as it was)
+  // is not seen: the kept listing is what comes back.
+  write_file(p("Docs/hidden.txt"), "h");
+  fs::last_write_time(dir / "Docs", old);
+  EXPECT_EQ(files(), std::vector<std::string>{"Notes.TXT"});
+  // An ordinary change gives the directory a new time.
+  write_file(p("Docs/notes.txt"), "second");
+  EXPECT_EQ(files(), (std::vector<std::string>{"Notes.TXT", "hidden.txt", "notes.txt"}));
+  fs::remove(p("Docs/Notes.TXT"));
+  EXPECT_EQ(dos::resolve_path(p("DOCS/NOTES.TXT")), p("Docs/notes.txt"));
+  dos::keep_listings(false);
+  EXPECT_EQ(dos::list_directory(p("none")), nullptr);
+}
+
 TEST(DosPath, Split) {
   struct {
     const char* path;

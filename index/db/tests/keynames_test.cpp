@@ -1,0 +1,89 @@
+#include "index/db/keynames.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "index/db/database.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class KeyPaths : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::path(CORVEL_TEST_TMP) / ("keynames_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void file(const std::string& name) {
+    fs::create_directories((dir / name).parent_path());
+    std::ofstream(dir / name) << name;
+  }
+  std::string at(const std::string& name) const { return (dir / name).string(); }
+  fs::path dir;
+};
+
+}  // namespace
+
+// Keys come back as the names the reader opens: the name spelt as the key
+// spells it when there is one, else the first ordinary name that matches;
+// directories and dot-files are no such name; a relative key not found from
+// here is looked for beside the index.
+TEST_F(KeyPaths, KeysLeadToTheNamesAReaderOpens) {
+  file("Docs/Notes.txt");
+  file("Docs/NOTES.TXT");
+  file("Docs/readme.md");
+  fs::create_directories(dir / "Docs" / "PLAN.TXT");
+  file("Docs/plan.txt");
+  file("Docs/.hidden");
+  file("Tree/Sub/a.c");
+  key_paths paths(at(""));
+  struct {
+    const char* key;
+    std::string want;
+  } cases[] = {
+      {"NOTES.TXT;DOCS\\", at("Docs/NOTES.TXT")},
+      {"README.MD;DOCS\\", at("Docs/readme.md")},
+      {"PLAN.TXT;DOCS\\", at("Docs/plan.txt")},
+      {".HIDDEN;DOCS\\", ""},
+      {"A.C;TREE\\SUB\\", at("Tree/Sub/a.c")},
+      {"A.C;NONE\\", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(paths.find(c.key), c.want) << c.key;
+}
+
+// Many threads asking at once get what one thread gets, each directory
+// listed for all of them.
+TEST_F(KeyPaths, ThreadsGetWhatOneThreadGets) {
+  std::vector<std::string> keys;
+  for (int d = 0; d < 12; ++d)
+    for (int f = 0; f < 10; ++f) {
+      std::string name = "Dir" + std::to_string(d) + "/File" + std::to_string(f) + (f % 3 ? ".txt" : ".TXT");
+      file(name);
+      keys.push_back(make_file_key(name));
+    }
+  keys.push_back("MISSING.TXT;DIR3\\");
+  std::vector<std::string> one;
+  {
+    key_paths paths(at(""));
+    for (const std::string& k : keys) one.push_back(paths.find(k));
+  }
+  key_paths shared(at(""));
+  std::vector<std::vector<std::string>> got(8);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < got.size(); ++t)
+    threads.emplace_back([&, t] {
+      for (std::size_t i = 0; i < keys.size(); ++i) got[t].push_back(shared.find(keys[(i + t * 7) % keys.size()]));
+    });
+  for (std::thread& t : threads) t.join();
+  for (std::size_t t = 0; t < got.size(); ++t)
+    for (std::size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(got[t][i], one[(i + t * 7) % keys.size()]) << t << " " << i;
+  EXPECT_EQ(one.back(), "");
+  EXPECT_EQ(one[0], at("Dir0/File0.TXT"));
+}
