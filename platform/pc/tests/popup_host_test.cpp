@@ -3,6 +3,7 @@
 // and painted back.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "platform/pc/hot_keys.h"
@@ -313,14 +314,38 @@ std::string screen_dump(const pc::ProgramScreen& p) {
   return out + std::to_string(s.cursor_row) + ";" + std::to_string(s.cursor_col);
 }
 
+// A program's output and the first two rows it leaves on a screen of 4 rows.
+struct StreamCase {
+  const char* what;
+  std::string out;
+  const char* row0;
+  const char* row1;
+};
+
+// Each case fed whole gives its rows, and fed a byte at a time, each in a
+// buffer of its own, the same screen.
+void expect_rows(std::span<const StreamCase> cases, int cols) {
+  for (const StreamCase& c : cases) {
+    pc::ProgramScreen whole(4, cols);
+    whole.feed(c.out.data(), c.out.size());
+    EXPECT_EQ(whole.row_text(0), c.row0) << c.what;
+    EXPECT_EQ(whole.row_text(1), c.row1) << c.what;
+    pc::ProgramScreen bytes(4, cols);
+    for (char ch : c.out) {
+      std::string one(1, ch);
+      bytes.feed(one.data(), 1);
+    }
+    EXPECT_EQ(screen_dump(bytes), screen_dump(whole)) << c.what;
+  }
+}
+
 }  // namespace
 
 TEST(ProgramScreen, ControlStringsClosedByEscBackslashInAnyPieces) {
   // The emulator miscounted a string closed by ESC \ when the two bytes came
   // in different writes or a control byte stood between them, and read past
   // the buffer (seen under ASan). The first case is a fuzzer's find.
-  struct Case { const char* what; std::string out; const char* row0; const char* row1; };
-  const Case cases[] = {
+  const StreamCase cases[] = {
       {"found by the fuzzer", std::string("\0\0" "2\x07\0\0\x03\x1b][\x1b\x13\0\\J", 15), "2J", ""},
       {"title, then text", "\x1b]0;title\x1b\\text", "text", ""},
       {"NUL before the backslash", std::string("\x1b]0;t\x1b\0\\ok", 10), "ok", ""},
@@ -336,19 +361,7 @@ TEST(ProgramScreen, ControlStringsClosedByEscBackslashInAnyPieces) {
       {"ESC inside a CSI is no string", "\x1b[\x1b" "7a\x1b" "8b", "b", ""},
       {"DCS after an intermediate", "\x1b(P junk\x1b\\ok", "ok", ""},
   };
-  for (const Case& c : cases) {
-    pc::ProgramScreen whole(4, 20);
-    whole.feed(c.out.data(), c.out.size());
-    EXPECT_EQ(whole.row_text(0), c.row0) << c.what;
-    EXPECT_EQ(whole.row_text(1), c.row1) << c.what;
-    // A byte at a time, each in a buffer of its own: the same screen.
-    pc::ProgramScreen bytes(4, 20);
-    for (char ch : c.out) {
-      std::string one(1, ch);
-      bytes.feed(one.data(), 1);
-    }
-    EXPECT_EQ(screen_dump(bytes), screen_dump(whole)) << c.what;
-  }
+  expect_rows(cases, 20);
 }
 
 TEST(ProgramScreen, CsiWithManyParameters) {
@@ -371,8 +384,7 @@ TEST(ProgramScreen, RepeatRequestsAndC1Controls) {
   // The emulator looped for ever repeating a character of no width, wrote
   // past the row repeating a wide one at the last column, and moved the
   // cursor left for a C1 control in UTF-8.
-  struct Case { const char* what; std::string out; const char* row0; const char* row1; };
-  const Case cases[] = {
+  const StreamCase cases[] = {
       {"the last character, that many times", "ab\x1b[3bc", "abbbbc", ""},
       {"once without a count", "x\x1b[b\x1b[0by", "xxxy", ""},
       {"wrapping at the margin", "12345678\x1b[4bX", "1234567888", "88X"},
@@ -386,18 +398,7 @@ TEST(ProgramScreen, RepeatRequestsAndC1Controls) {
       {"with an intermediate neither", "a\x1b[5 bx", "ax", ""},
       {"a C1 control in UTF-8 is left out", "ab\xc2\x85\xc2\x9b" "cd\xc2\xa0" "e", "abcd\xc2\xa0" "e", ""},
   };
-  for (const Case& c : cases) {
-    pc::ProgramScreen whole(4, 10);
-    whole.feed(c.out.data(), c.out.size());
-    EXPECT_EQ(whole.row_text(0), c.row0) << c.what;
-    EXPECT_EQ(whole.row_text(1), c.row1) << c.what;
-    pc::ProgramScreen bytes(4, 10);
-    for (char ch : c.out) {
-      std::string one(1, ch);
-      bytes.feed(one.data(), 1);
-    }
-    EXPECT_EQ(screen_dump(bytes), screen_dump(whole)) << c.what;
-  }
+  expect_rows(cases, 10);
   // A count far beyond the screen fills it and ends.
   pc::ProgramScreen p(4, 10);
   std::string out = "z\x1b[2000000000b";
