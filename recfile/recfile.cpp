@@ -1,5 +1,6 @@
 #include "recfile/recfile.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,13 +87,15 @@ int last_before(const std::uint8_t* n, int limit) {
 // A node read from disk must describe itself soundly before anything walks
 // it: its own position, its used bytes, and entries that end exactly at
 // used_bytes with keys of at most 99 characters.
-bool node_sound(const std::uint8_t* n, std::int32_t position) {
+bool node_sound(const std::uint8_t* n, std::int32_t position, index_node_table* table = nullptr) {
+  if (table) table->valid = false;
   if (get32(n + off_own) != position) return false;
   int u = used(n);
   if (u < 0 || u > index_entries_size) return false;
-  int o = 0;
+  int o = 0, count = 0;
   while (o < u) {
     if (o + 9 > u) return false;
+    if (table) table->at[count++] = static_cast<std::int16_t>(o);
     const std::uint8_t* key = entry_at(n, o) + 8;
     int limit = u - o - 8;
     if (limit > index_max_key + 1) limit = index_max_key + 1;
@@ -100,7 +103,12 @@ bool node_sound(const std::uint8_t* n, std::int32_t position) {
     if (!nul) return false;
     o += static_cast<int>(static_cast<const std::uint8_t*>(nul) - key) + 9;
   }
-  return o == u;
+  if (o != u) return false;
+  if (table) {
+    table->count = static_cast<std::int16_t>(count);
+    table->valid = true;
+  }
+  return true;
 }
 
 struct cache_slot {
@@ -111,7 +119,29 @@ struct cache_slot {
 };
 
 cache_slot g_cache[cache_slots];
+index_node_table g_tables[cache_slots];  // the entry offsets of each slot's node
 int g_current = 0;
+
+// The table of a node buffer: the root's in the handle, a cached node's
+// beside its slot; none for other buffers.
+index_node_table* table_of(index_handle& h, const std::uint8_t* n) {
+  if (n == h.header) return &h.root_table;
+  const auto at = reinterpret_cast<std::uintptr_t>(n), first = reinterpret_cast<std::uintptr_t>(&g_cache[0]);
+  if (at < first || at >= first + sizeof g_cache) return nullptr;
+  const std::size_t i = (at - first) / sizeof(cache_slot);
+  return n == g_cache[i].node ? &g_tables[i] : nullptr;
+}
+
+// The entry offsets of a sound node, from its bytes.
+void build_table(const std::uint8_t* n, index_node_table& t) {
+  int u = used(n), o = 0, count = 0;
+  while (o < u && count < static_cast<int>(sizeof t.at / sizeof t.at[0])) {
+    t.at[count++] = static_cast<std::int16_t>(o);
+    o += entry_size(n, o);
+  }
+  t.count = static_cast<std::int16_t>(count);
+  t.valid = o == u;
+}
 
 // Changes whenever node bytes may change: a slot loaded, an insertion, a
 // file opened, created or closed.  A cursor found to fit its node stays so
@@ -154,6 +184,7 @@ cache_slot& take_slot(int file, std::int32_t pos) {
   s.file = file;
   s.position = pos;
   s.dirty = false;
+  g_tables[g_current].valid = false;
   return s;
 }
 
@@ -180,7 +211,8 @@ std::uint8_t* fetch(index_handle& h, int level, std::int32_t pos) {
   }
   cache_slot& s = take_slot(h.file, pos);
   dos::set_last_error(0);
-  if (dos::read_at(h.file, pos, s.node, index_node_size) != index_node_size || !node_sound(s.node, pos)) {
+  if (dos::read_at(h.file, pos, s.node, index_node_size) != index_node_size ||
+      !node_sound(s.node, pos, &g_tables[g_current])) {
     s.position = -1;
     fatal_io(index_msg_read, pos);
   }
@@ -206,8 +238,30 @@ int down(const index_handle& h, int level, std::int32_t child) {
 }
 
 // Scans a node for key: true when an equal key is met; offset is the equal
-// entry's, or the last smaller entry's (-1 when none).
-bool scan(const std::uint8_t* n, const char* key, std::int16_t& offset) {
+// entry's, or the last smaller entry's (-1 when none).  With the node's
+// table (its keys known to be in order) the scan halves its way through the
+// entries; the answer is the one the walk below gives.
+bool scan(const std::uint8_t* n, const char* key, std::int16_t& offset, index_node_table* table = nullptr) {
+  if (table) {
+    if (!table->valid) build_table(n, *table);
+    if (table->valid) {
+      int lo = 0, hi = table->count;  // the first entry not smaller than key is in [lo, hi]
+      while (lo < hi) {
+        int mid = (lo + hi) / 2;
+        int c = std::strcmp(key, entry_key(n, table->at[mid]));
+        if (c == 0) {
+          offset = table->at[mid];
+          return true;
+        }
+        if (c < 0)
+          hi = mid;
+        else
+          lo = mid + 1;
+      }
+      offset = static_cast<std::int16_t>(lo > 0 ? table->at[lo - 1] : -1);
+      return false;
+    }
+  }
   int u = used(n);
   int o = 0, last = -1;
   while (o < u) {
@@ -231,7 +285,7 @@ bool search(index_handle& h, const char* key, bool stop_early) {
   std::uint8_t* n = fetch(h, 0, 0);
   bool met = false;
   for (;;) {
-    bool found = scan(n, key, h.path[level].offset);
+    bool found = scan(n, key, h.path[level].offset, h.ordered ? table_of(h, n) : nullptr);
     h.level = level;
     if (found && stop_early) return true;
     met = met || found;
@@ -296,11 +350,23 @@ std::uint8_t* checked_cursor_node(index_handle& h, int level) {
   return n;
 }
 
-void insert_bytes(std::uint8_t* n, int at, const std::uint8_t* entry, int size) {
+void insert_bytes(index_handle& h, std::uint8_t* n, int at, const std::uint8_t* entry, int size) {
   int u = used(n);
   std::memmove(entry_at(n, at + size), entry_at(n, at), static_cast<std::size_t>(u - at));
   std::memcpy(entry_at(n, at), entry, static_cast<std::size_t>(size));
   put16(n + off_used, u + size);
+  // The table takes the new entry at its place, the ones after it moved up.
+  index_node_table* t = table_of(h, n);
+  if (!t || !t->valid) return;
+  int k = t->count;
+  while (k > 0 && t->at[k - 1] >= at) --k;
+  if ((k < t->count && t->at[k] != at) || t->count + 1 > static_cast<int>(sizeof t->at / sizeof t->at[0])) {
+    t->valid = false;
+    return;
+  }
+  for (int j = t->count; j > k; --j) t->at[j] = static_cast<std::int16_t>(t->at[j - 1] + size);
+  t->at[k] = static_cast<std::int16_t>(at);
+  ++t->count;
 }
 
 int bytes_size(const std::uint8_t* entry) {
@@ -313,6 +379,7 @@ void split(index_handle& h, int level, std::uint8_t* node, const std::uint8_t* N
            std::uint8_t M[sizeof(index_entry)]) {
   int U = used(node);
   int m = last_before(node, U / 2 + 4);
+  if (index_node_table* t = table_of(h, node)) t->valid = false;
   int n_size = bytes_size(N);
   if (m == b) {
     std::memcpy(M, N, static_cast<std::size_t>(n_size));
@@ -336,10 +403,10 @@ void split(index_handle& h, int level, std::uint8_t* node, const std::uint8_t* N
   put32(M, rpos);
 
   if (b < m) {
-    insert_bytes(node, b, N, n_size);
+    insert_bytes(h, node, b, N, n_size);
   } else if (b > m) {
     int rb = b - m - m_size;
-    insert_bytes(r.node, rb, N, n_size);
+    insert_bytes(h, r.node, rb, N, n_size);
     h.path[level].position = rpos;
     h.path[level].offset = static_cast<std::int16_t>(rb);
   }
@@ -356,6 +423,7 @@ void new_root(index_handle& h, const std::uint8_t* M) {
   put32(left + off_own, lpos);
   write_block(h.file, lpos, left, index_node_size);
   int ms = bytes_size(M);
+  h.root_table.valid = false;
   put32(h.header + off_first, lpos);
   std::memcpy(entry_at(h.header, 0), M, static_cast<std::size_t>(ms));
   put16(h.header + off_used, ms);
@@ -390,6 +458,8 @@ int index_create(const char* name, index_handle& h) {
   put16(h.header + off_levels, 1);
   reset_cursor(h);
   h.header_dirty = false;
+  h.ordered = true;
+  h.root_table.valid = false;
   write_block(f, 0, h.header, index_header_size);
   return 1;
 }
@@ -404,6 +474,8 @@ int index_open(const char* name, index_handle& h, index_access access) {
   if (dos::read_at(f, 0, h.header, index_header_size) != index_header_size) fatal_io(index_msg_read, 0);
   if (!index_header_sound(h.header)) fatal(index_msg_read, 0);
   h.header_dirty = false;
+  h.ordered = access == index_access::read_write;
+  h.root_table.valid = false;
   reset_cursor(h);
   return 1;
 }
@@ -472,7 +544,7 @@ static int insert_at_cursor(index_entry& entry, index_handle& h, std::size_t kle
     mark_dirty(h, level);
     int size = bytes_size(N);
     if (used(node) + size <= index_entries_size) {
-      insert_bytes(node, b, N, size);
+      insert_bytes(h, node, b, N, size);
       break;
     }
     split(h, level, node, N, b, M);

@@ -35,10 +35,24 @@ struct index_path_element {
   unsigned long fits_epoch = 0;
 };
 
+// Where each entry of a node starts, for searches that halve their way
+// through a node's entries instead of walking them (kept by the library).
+struct index_node_table {
+  bool valid = false;
+  std::int16_t count = 0;
+  std::int16_t at[index_entries_size / 9 + 1] = {};
+};
+
 // One per open file, owned by the caller.
 struct index_handle {
   int file = 0;
   bool header_dirty = false;
+  // Opened for writing (or created): the builder walks every file it opens
+  // in key order before it searches it, and its own insertions keep the
+  // order, so a search may halve its way through a node.  Read-only files
+  // are searched entry by entry, whatever order a damaged node has.
+  bool ordered = false;
+  index_node_table root_table;
   int level = 0;
   index_path_element path[index_max_levels] = {};
   std::uint8_t header[index_header_size] = {};  // root node, free_head, level_count

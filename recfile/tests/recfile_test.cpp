@@ -918,3 +918,54 @@ TEST_F(Recfile, AppendOnEmptiedRightLeafKeepsTheOrder) {
   EXPECT_EQ(walk_forward(h), want);
   index_close(h);
 }
+
+// A file opened for writing is searched by halving each node's entries, a
+// read-only one entry by entry: both find and seek alike, also right after
+// insertions changed the nodes in the cache.
+TEST_F(Recfile, HalvingSearchAnswersAsTheWalk) {
+  std::mt19937 rng(77);
+  auto random_key = [&] {
+    std::string k;
+    for (int i = 0, len = 1 + static_cast<int>(rng() % 12); i < len; ++i) k += static_cast<char>('a' + rng() % 6);
+    return k;
+  };
+  std::string path = file("h.wix");
+  index_handle w;
+  index_create(path.c_str(), w);
+  std::vector<std::string> probes;
+  std::set<std::string> inserted;
+  for (int i = 0; i < 6000; ++i) {
+    auto e = make(random_key(), i);
+    inserted.insert(e.key);
+    index_insert(e, w);
+    probes.push_back(random_key());
+    if (i % 500 == 0) {
+      // Lookups between insertions, through nodes whose tables changed.
+      for (const std::string& p : probes) {
+        auto a = make(p);
+        EXPECT_EQ(index_find(a, w) == 1, inserted.count(p) == 1) << p;
+      }
+    }
+  }
+  index_close(w);
+  index_open(path.c_str(), w, index_access::read_write);
+  index_handle r;
+  index_open(path.c_str(), r, index_access::read_only);
+  probes.push_back("");
+  probes.push_back("zzz");
+  for (const std::string& p : probes) {
+    auto a = make(p), b = make(p);
+    ASSERT_EQ(index_find(a, w), index_find(b, r)) << p;
+    EXPECT_STREQ(a.key, b.key);
+    EXPECT_EQ(a.record_position, b.record_position);
+    auto c = make(p), d = make(p);
+    ASSERT_EQ(index_seek(c, w), index_seek(d, r)) << p;
+    EXPECT_STREQ(c.key, d.key);
+    EXPECT_EQ(c.record_position, d.record_position);
+    auto x = make(""), y = make("");
+    ASSERT_EQ(index_next(x, w), index_next(y, r)) << p;
+    EXPECT_STREQ(x.key, y.key);
+  }
+  index_close(r);
+  index_close(w);
+}
