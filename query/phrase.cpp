@@ -77,13 +77,20 @@ bool plain_search = false;  // tests: the byte-by-byte search, no pre-filter
 
 // How common a byte is in text, for choosing what to search for: letters by
 // their frequency in English, then digits; anything else counts as rare.
-int commonness(char c) {
-  static const char by_frequency[] = "etaoinsrhldcumfpgwybvkxjqz";  // most common first
-  c = lower(c);
-  if (c >= '0' && c <= '9') return 30;
-  const char* f = c ? std::strchr(by_frequency, c) : nullptr;
-  return f ? 40 - static_cast<int>(f - by_frequency) : 1;
-}
+struct commonness_table {
+  unsigned char of[256] = {};
+  commonness_table() {
+    static const char by_frequency[] = "etaoinsrhldcumfpgwybvkxjqz";  // most common first
+    for (int c = 0; c < 256; ++c) of[c] = 1;
+    for (int c = '0'; c <= '9'; ++c) of[c] = 30;
+    for (int i = 0; by_frequency[i]; ++i) {
+      of[static_cast<unsigned char>(by_frequency[i])] = static_cast<unsigned char>(40 - i);
+      of[static_cast<unsigned char>(by_frequency[i] - 'a' + 'A')] = static_cast<unsigned char>(40 - i);
+    }
+  }
+};
+const commonness_table commonness_of;
+int commonness(char c) { return commonness_of.of[static_cast<unsigned char>(c)]; }
 
 // The first place p + i, i a bit set in mask (lowest first), where
 // equal_at holds; -1 when none does.
