@@ -6,15 +6,14 @@
 //     TextScan scan;                       // while a file is read
 //     scan.feed(data, n);
 //     TextCoding c = scan.coding(true);    // at its end
-//     Utf8ToPc in;                         // when c is pc
-//     std::string pc_text = in.feed(data, n);
+//     ImportLines lines(max, tab, c);      // converts (textfile_lines.h)
 //     export_line(line, c, out);           // a note line as the file gets it
 //
-// Only the bytes 0x80-0xFF are ever converted.  The PC characters below 0x20
-// (and 0x7F) are control characters in a note's text (a TAB, a line end, a
-// form feed), so the glyphs CP437 shows for them (☺ • § ¶ ↑ → ⌂ ...) are
-// not turned into those bytes: a file holding one is kept as it stands, and
-// control bytes always go out as they are.
+// The bytes 0x01-0x1F and 0x7F are PC characters too (☺ • § ¶ ↑ → ⌂ ...),
+// but in a file they are control characters (a TAB, a line end, a form
+// feed).  A file that holds control characters other than TAB, CR and LF
+// keeps them as they are, and then has no glyphs of that range converted
+// into them: one holding both is kept as it stands.
 #pragma once
 
 #include <cstddef>
@@ -23,22 +22,34 @@
 #include <string_view>
 
 // What the bytes of a text file are, and so how a note's text goes back out.
+//
+// Every coding but bytes writes TAB, CR and LF inside a line as glyphs:
+// they can only be PC characters there, never the file's own.
 enum class TextCoding : std::uint8_t {
-  // Nothing beyond ASCII, or UTF-8 whose every character is a PC character
-  // 0x80-0xFF: comes in as PC characters; every byte 0x80-0xFF goes out as
-  // the UTF-8 of its glyph.
+  // UTF-8 (or plain ASCII) holding no control characters but TAB, CR and
+  // LF, whose every character is a PC character: comes in as PC characters;
+  // every PC character beyond ASCII goes out as the UTF-8 of its glyph.
+  pc_glyphs,
+  // The same with control characters: those stay control characters both
+  // ways, and only the glyphs of 0x80-0xFF are converted.
   pc,
-  // UTF-8 holding a character that is no such PC character: comes in byte
-  // for byte; its UTF-8 sequences go out as they stand, any other byte
-  // 0x80-0xFF (a PC character typed into it) as the UTF-8 of its glyph.
+  // UTF-8 holding a character that is no PC character (or both control
+  // characters and glyphs of them): comes in byte for byte; its UTF-8
+  // sequences go out as they stand, any other byte 0x80-0xFF (a PC
+  // character typed into it) as the UTF-8 of its glyph.
   utf8,
   // Not UTF-8 (the bytes of some 8-bit character set): comes in and goes
   // out byte for byte.
   bytes,
 };
 
-// The PC character 0x80-0xFF whose glyph is u, or -1.
+// The PC character beyond ASCII (0x01-0x1F, 0x7F-0xFF) whose glyph is u,
+// or -1.
 int pc_char_for(char32_t u);
+// A byte that is a control character in a file (0x01-0x1F, 0x7F).
+inline bool control_byte(unsigned char b) { return (b >= 0x01 && b < 0x20) || b == 0x7F; }
+// True when [p, end) starts a UTF-8 sequence that end cuts off.
+bool utf8_cut(const char* p, const char* end);
 
 // Classifies a file given in pieces of any size.
 class TextScan {
@@ -53,19 +64,9 @@ class TextScan {
  private:
   std::string pending_;  // the start of a sequence the next piece goes on with
   bool invalid_ = false;
-  bool foreign_ = false;  // a character with no PC character 0x80-0xFF
-};
-
-// UTF-8 to PC characters, given in pieces of any size (a sequence may be
-// cut between them).  Whatever is no such character stays as its bytes.
-class Utf8ToPc {
- public:
-  std::string feed(const char* p, std::size_t n);
-  // The bytes of a sequence the file ended inside.
-  std::string finish();
-
- private:
-  std::string pending_;
+  bool foreign_ = false;   // a character that is no PC character
+  bool controls_ = false;  // a control character but TAB, CR, LF
+  bool control_glyphs_ = false;  // a glyph of a control character
 };
 
 // Appends a note line to out as a file of this coding gets it (no line end).
@@ -77,8 +78,8 @@ void export_line(std::string_view line, TextCoding coding, std::string& out);
 // is utf8 (text that came in as UTF-8, perhaps with PC characters typed
 // into it) when the text is all UTF-8 and holds a character that is no PC
 // character 0x80-0xFF, or when it holds bytes that are no UTF-8 but also a
-// sequence of three or four bytes; else pc (its bytes 0x80-0xFF are PC
-// characters).
+// sequence of three or four bytes; else pc_glyphs (its bytes are PC
+// characters, written as the glyphs the note shows).
 class ExportCoding {
  public:
   void feed(std::string_view line);

@@ -118,8 +118,7 @@ int read_text_file(Note* note, bool interactive) {
     scan.feed(chunk.data(), got);
   }
   TextCoding coding = scan.coding(at_end);
-  Utf8ToPc to_pc;
-  ImportLines splitter(import_line_max(rows), notes_params().tab_width, coding == TextCoding::utf8);
+  ImportLines splitter(import_line_max(rows), notes_params().tab_width, coding);
   auto sink = [&](std::string_view line) {
     if (insert_lines(note, at, 1) < 0 ||
         (!line.empty() && insert_bytes(note, at, 0, line.data(), int(line.size())) < 0)) {
@@ -133,21 +132,13 @@ int read_text_file(Note* note, bool interactive) {
     }
     return true;
   };
-  auto take = [&](const char* data, std::size_t n) {
-    if (coding != TextCoding::pc) return splitter.feed(data, n, sink);
-    std::string text = to_pc.feed(data, n);
-    return splitter.feed(text.data(), text.size(), sink);
-  };
-  bool going = take(head.data(), head.size());
+  bool going = splitter.feed(head.data(), head.size(), sink);
   while (going && result == 0 && !at_end) {
     std::size_t got = read_chunk();
     if (got == 0) break;
-    going = take(chunk.data(), got);
+    going = splitter.feed(chunk.data(), got, sink);
   }
-  if (going && result == 0) {
-    std::string cut = to_pc.finish();
-    if (splitter.feed(cut.data(), cut.size(), sink)) splitter.finish(sink);
-  }
+  if (going && result == 0) splitter.finish(sink);
   int dos_error = dos::last_error();
   dos::close(h);
   if (interactive) {

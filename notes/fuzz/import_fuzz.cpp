@@ -140,6 +140,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!utf8_or_ascii(read_all(out))) std::abort();
   std::vector<std::string> third;
   if (!import_lines(out, third)) return 0;
-  if ((guess.coding() == TextCoding::pc || !stray) && third != first) std::abort();
+  if ((guess.coding() == TextCoding::pc_glyphs || !stray) && third != first) std::abort();
   return 0;
 }

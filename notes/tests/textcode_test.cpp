@@ -7,6 +7,7 @@
 #include "notes/tests/screen_fixture.h"
 #include "notes/textcode.h"
 #include "notes/textfile.h"
+#include "notes/textfile_lines.h"
 #include "platform/dos/utf8.h"
 #include "platform/pc/cp437.h"
 
@@ -44,44 +45,54 @@ bool utf8_or_ascii(const std::string& s) {
 
 }  // namespace
 
-TEST(TextCode, EveryPcCharacterFromTheTopHalfHasItsOwnGlyph) {
-  for (int b = 0x80; b <= 0xFF; ++b) EXPECT_EQ(pc_char_for(pc::cp437_to_unicode(std::uint8_t(b))), b) << b;
-  EXPECT_EQ(pc_char_for(0x2022), -1) << "a bullet is CP437's 0x07, a control character in a note";
+TEST(TextCode, EveryPcCharacterBeyondAsciiHasItsOwnGlyph) {
+  for (int b = 0x01; b <= 0xFF; ++b) {
+    if (b >= 0x20 && b < 0x7F) continue;
+    EXPECT_EQ(pc_char_for(pc::cp437_to_unicode(std::uint8_t(b))), b) << b;
+  }
+  EXPECT_EQ(pc_char_for(0x2022), 0x07) << "a bullet";
   EXPECT_EQ(pc_char_for(U'A'), -1);
   EXPECT_EQ(pc_char_for(0x2014), -1);
 }
 
+// The coding a file is given, and the lines it makes, fed in pieces.
 TEST(TextCode, ScanAndConversionAcrossPiecesOfAnySize) {
-  struct Case { const char* name; std::string bytes; TextCoding coding; std::string pc; };
+  struct Case { const char* name; std::string bytes; TextCoding coding; Lines lines; };
   const Case cases[] = {
-      {"ASCII", "abc\r\n", TextCoding::pc, "abc\r\n"},
-      {"UTF-8 in CP437", u8("Grüße µ½"), TextCoding::pc, "Gr\x81\xE1" "e \xE6\xAB"},
-      {"a character CP437 lacks", u8("a—b"), TextCoding::utf8, ""},
-      {"a control glyph", u8("• ü"), TextCoding::utf8, ""},
-      {"Latin-1", "Gr\xFC\xDF" "e", TextCoding::bytes, ""},
-      {"cut at the end", u8("ü") + "\xC3", TextCoding::bytes, ""},
-      {"overlong", "\xC0\xBC", TextCoding::bytes, ""},
+      {"ASCII", "abc\r\n", TextCoding::pc_glyphs, {"abc"}},
+      {"UTF-8 in CP437", u8("Grüße µ½"), TextCoding::pc_glyphs, {"Gr\x81\xE1" "e \xE6\xAB"}},
+      {"a control glyph", u8("• ü"), TextCoding::pc_glyphs, {"\x07 \x81"}},
+      {"glyphs of TAB, LF, CR and end-of-file stay characters", u8("a○◙♪→"), TextCoding::pc_glyphs,
+       {"a\x09\x0A\x0D\x1A"}},
+      {"a form feed stays a control character", u8("ü\f½"), TextCoding::pc, {"\x81\f\xAB"}},
+      {"a control glyph beside a form feed", u8("§\f"), TextCoding::utf8, {u8("§\f")}},
+      {"a character CP437 lacks", u8("a—b\tc"), TextCoding::utf8, {u8("a—b   c")}},
+      {"Latin-1", "Gr\xFC\xDF" "e", TextCoding::bytes, {"Gr\xFC\xDF" "e"}},
+      {"cut at the end", u8("ü") + "\xC3", TextCoding::bytes, {u8("ü") + "\xC3"}},
+      {"overlong", "\xC0\xBC", TextCoding::bytes, {"\xC0\xBC"}},
   };
   for (const Case& c : cases) {
     for (std::size_t piece : {std::size_t(1), std::size_t(2), std::size_t(64)}) {
       TextScan scan;
-      Utf8ToPc conv;
-      std::string out;
-      for (std::size_t i = 0; i < c.bytes.size(); i += piece) {
-        std::size_t n = std::min(piece, c.bytes.size() - i);
-        scan.feed(c.bytes.data() + i, n);
-        out += conv.feed(c.bytes.data() + i, n);
-      }
-      out += conv.finish();
-      EXPECT_EQ(int(scan.coding(true)), int(c.coding)) << c.name << ", pieces of " << piece;
-      if (c.coding == TextCoding::pc) {
-        EXPECT_EQ(out, c.pc) << c.name << ", pieces of " << piece;
-      }
+      for (std::size_t i = 0; i < c.bytes.size(); i += piece)
+        scan.feed(c.bytes.data() + i, std::min(piece, c.bytes.size() - i));
+      TextCoding coding = scan.coding(true);
+      EXPECT_EQ(int(coding), int(c.coding)) << c.name << ", pieces of " << piece;
+      Lines out;
+      ImportLines lines(998, 4, coding);
+      auto sink = [&](std::string_view l) {
+        out.emplace_back(l);
+        return true;
+      };
+      for (std::size_t i = 0; i < c.bytes.size(); i += piece)
+        lines.feed(c.bytes.data() + i, std::min(piece, c.bytes.size() - i), sink);
+      lines.finish(sink);
+      EXPECT_EQ(out, c.lines) << c.name << ", pieces of " << piece;
     }
   }
   TextScan unfinished;
   unfinished.feed("\xC3", 1);
-  EXPECT_EQ(int(unfinished.coding(false)), int(TextCoding::pc)) << "a file read only so far";
+  EXPECT_EQ(int(unfinished.coding(false)), int(TextCoding::pc_glyphs)) << "a file read only so far";
 }
 
 // Each fixture imported into a File note, written back, and exported as a
@@ -111,7 +122,10 @@ TEST_F(TextCodeTest, ImportAndExportBytes) {
       {"UTF-8 all in CP437", u8("Grüße\r\nKäse ½\n"), {"Gr\x81\xE1" "e", "K\x84se \xAB"},
        u8("Grüße\nKäse ½\n"), u8("Grüße\nKäse ½\n")},
       {"UTF-8 with U+2014", u8("Grüße — du\n"), {u8("Grüße — du")}, u8("Grüße — du\n"), u8("Grüße — du\n")},
-      {"UTF-8 with a bullet", u8("• ü\n"), {u8("• ü")}, u8("• ü\n"), u8("• ü\n")},
+      {"UTF-8 with a bullet", u8("• ü\n"), {"\x07 \x81"}, u8("• ü\n"), u8("• ü\n")},
+      {"glyphs of TAB and line ends", u8("○◙♪→"), {"\x09\x0A\x0D\x1A"}, u8("○◙♪→\n"), u8("○◙♪→\n")},
+      {"a form feed", u8("ü\f\n"), {"\x81\f"}, u8("ü\f\n"), u8("ü♀\n")},
+      {"a bullet beside a form feed", u8("•\f\n"), {u8("•\f")}, u8("•\f\n"), u8("•\f\n")},
       {"invalid UTF-8 (Latin-1)", "Gr\xFC\xDF" "e\n", {"Gr\xFC\xDF" "e"}, "Gr\xFC\xDF" "e\n", u8("Grⁿ▀e\n")},
       {"CP437 bytes that look like UTF-8", "\xC3\xBC\x81\n", {"\xC3\xBC\x81"}, "\xC3\xBC\x81\n", u8("├╝ü\n")},
       {"CR LF", u8("ä\r\n\r\nö\r\n"), {"\x84", "", "\x94"}, u8("ä\n\nö\n"), u8("ä\n\nö\n")},
@@ -210,7 +224,7 @@ TEST_F(TextCodeTest, CopiesShareTheCodingAndFreedNotesForgetIt) {
   ASSERT_EQ(pile_count(), 2);
   Note* copy = pile_note(1);
   ASSERT_NE(file_coding(copy), nullptr);
-  EXPECT_EQ(int(*file_coding(copy)), int(TextCoding::pc));
+  EXPECT_EQ(int(*file_coding(copy)), int(TextCoding::pc_glyphs));
   insert_text(copy, 0, 1, "\x84");
   ASSERT_EQ(write_text_file(copy, false), 0);
   EXPECT_EQ(read_file("c.txt"), u8("üä\n"));
