@@ -172,8 +172,15 @@ struct run_state {
 
   // The directory of the files being looked at, held open.
   dos::directory_handle dir;
-  // The names of the directories met, by key spelling (case twins).
-  std::unordered_map<std::string, key_names> key_names_by_dir;
+  // The names of the directories met, by key spelling (case twins), and
+  // whether two of a directory's names share one; the last one asked for.
+  struct dir_names {
+    key_names names;
+    bool twins = false;
+  };
+  std::unordered_map<std::string, dir_names> key_names_by_dir;
+  const std::string* last_dir = nullptr;
+  const dir_names* last_names = nullptr;
   int too_long = 0;  // files skipped for a key over 99 characters
   std::unordered_map<std::string, std::string> claimed_keys;  // key -> the path that took it in this run
 };
@@ -803,16 +810,23 @@ const char* in_held_dir(const std::string& path) {
 std::string case_twin_owner(const std::string& path) {
   run_state& s = *g;
   const std::size_t leaf = leaf_start(path);
-  const std::string dir = path.substr(0, leaf);
-  auto it = s.key_names_by_dir.find(dir);
-  if (it == s.key_names_by_dir.end()) {
-    in_held_dir(path);
-    it = s.key_names_by_dir.emplace(dir, key_names_of(s.dir.ordinary_names())).first;
+  if (!s.last_dir || s.last_dir->size() != leaf || path.compare(0, leaf, *s.last_dir) != 0) {
+    const std::string dir = path.substr(0, leaf);
+    auto it = s.key_names_by_dir.find(dir);
+    if (it == s.key_names_by_dir.end()) {
+      in_held_dir(path);
+      run_state::dir_names d{key_names_of(s.dir.ordinary_names())};
+      for (const auto& k : d.names) d.twins = d.twins || k.second.count > 1;
+      it = s.key_names_by_dir.emplace(dir, std::move(d)).first;
+    }
+    s.last_dir = &it->first;
+    s.last_names = &it->second;
   }
+  if (!s.last_names->twins) return {};
   const std::string name = path.substr(leaf);
-  auto k = it->second.find(key_spelling(name));
-  if (k == it->second.end() || k->second.count < 2 || k->second.name == name) return {};
-  return dir + k->second.name;
+  auto k = s.last_names->names.find(key_spelling(name));
+  if (k == s.last_names->names.end() || k->second.count < 2 || k->second.name == name) return {};
+  return *s.last_dir + k->second.name;
 }
 
 // True when text holds a or b (a plain loop: find_first_of searches its set
@@ -1151,14 +1165,21 @@ void process_list(const std::string& arg) {
   // name, spaces and all, as "find ... > list" writes them; any other line
   // holds names separated by white space.
   std::size_t at = 0;
+  std::string line;
   while (at < text.size() && !g->interrupted) {
     std::size_t nl = text.find('\n', at);
     if (nl == std::string::npos) nl = text.size();
-    std::string line = text.substr(at, nl - at);
+    line.assign(text, at, nl - at);
     at = nl + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (has_any(line, ' ', '\t') &&
         (dos::file_exists(line) || dos::is_directory_path(line))) {
+      poll_break();
+      if (!g->interrupted) process_pattern(line);
+      continue;
+    }
+    // One name on the line (the usual list): the line is that word.
+    if (!line.empty() && !has_any(line, ' ', '\t') && line.find('\r') == std::string::npos) {
       poll_break();
       if (!g->interrupted) process_pattern(line);
       continue;

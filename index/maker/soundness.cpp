@@ -9,6 +9,7 @@
 #include "index/db/access.h"
 #include "index/db/database.h"
 #include "platform/dos/file.h"
+#include "platform/dos/mapping.h"
 
 namespace {
 
@@ -27,18 +28,26 @@ int open_to_read(const std::string& path) {
 bool hash_file(const std::string& path, std::int64_t& length, std::uint64_t& hash) {
   int h = open_to_read(path);
   if (h < 0) return false;
-  XXH3_state_t state;
-  XXH3_64bits_reset(&state);
-  static std::vector<unsigned char> buffer(1 << 20);
-  long at = 0, got;
-  while ((got = dos::read_at(h, at, buffer.data(), buffer.size())) > 0) {
-    XXH3_64bits_update(&state, buffer.data(), static_cast<std::size_t>(got));
-    at += got;
-  }
   length = dos::file_length(h);
+  bool ok = length >= 0;
+  dos::private_mapping view;
+  if (ok && length > 0 && view.map_to_read(h, static_cast<std::size_t>(length))) {
+    hash = XXH3_64bits(view.data(), static_cast<std::size_t>(length));
+  } else if (ok) {
+    // Read piece by piece where the file cannot be mapped.
+    XXH3_state_t state;
+    XXH3_64bits_reset(&state);
+    static std::vector<unsigned char> buffer(1 << 20);
+    long at = 0, got;
+    while ((got = dos::read_at(h, at, buffer.data(), buffer.size())) > 0) {
+      XXH3_64bits_update(&state, buffer.data(), static_cast<std::size_t>(got));
+      at += got;
+    }
+    hash = XXH3_64bits_digest(&state);
+    ok = got == 0 && length == at;
+  }
   dos::close(h);
-  hash = XXH3_64bits_digest(&state);
-  return got == 0 && length == at;
+  return ok;
 }
 
 long length_of(const std::string& path) {

@@ -34,6 +34,16 @@ bool private_mapping::map(int handle, std::size_t length, std::size_t room) {
   return true;
 }
 
+bool private_mapping::map_to_read(int handle, std::size_t length) {
+  unmap();
+  if (length == 0) return false;
+  void* p = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, handle, 0);
+  if (p == MAP_FAILED) return false;
+  data_ = static_cast<std::uint8_t*>(p);
+  room_ = length;
+  return true;
+}
+
 void private_mapping::unmap() {
   if (data_) ::munmap(data_, room_);
   data_ = nullptr;

@@ -29,6 +29,9 @@ class private_mapping {
   // written like the others.  False, with nothing mapped, when the host
   // cannot map the file.
   bool map(int handle, std::size_t length, std::size_t room);
+  // A view of the whole first length bytes for reading only, its pages all
+  // taken in at once (for a pass over every byte).
+  bool map_to_read(int handle, std::size_t length);
   void unmap();
   std::uint8_t* data() const { return data_; }
   std::size_t room() const { return room_; }
