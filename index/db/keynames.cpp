@@ -33,13 +33,20 @@ key_names key_names_of(const std::vector<std::string>& names) {
 
 namespace {
 
-// list_key_names from a listing.
-key_names key_names_in(const std::string& dir) {
-  std::vector<std::string> names;
-  if (std::shared_ptr<const dos::dir_listing> l = dos::list_directory(dir))
-    for (const dos::dir_listing::entry& e : l->entries)
-      if (e.ordinary && !e.name.empty() && e.name[0] != '.') names.push_back(e.name);
-  return key_names_of(names);
+// The name list_key_names gives for a key's name (in upper case) from a
+// listing: of the ordinary names, dot-files left out, that are the same but
+// for letter case, the one spelt as the key spells it, else the first; ""
+// when there is none.
+std::string key_name_in(const dos::dir_listing* l, const std::string& name) {
+  long first = -1;
+  for (long i = l ? l->first_folded(name) : -1; i >= 0; i = l->next_folded(static_cast<std::size_t>(i))) {
+    const std::size_t at = static_cast<std::size_t>(i);
+    std::string_view n = l->name(at);
+    if (!l->ordinary(at) || n.empty() || n[0] == '.') continue;
+    if (n == name) return std::string(n);
+    if (first < 0) first = i;
+  }
+  return first < 0 ? std::string() : std::string(l->name(static_cast<std::size_t>(first)));
 }
 
 }  // namespace
@@ -54,17 +61,17 @@ std::string key_paths::find(const std::string& key) {
     const std::string& dir = resolved_.get(places[i], [&] { return resolver_.resolve(places[i]); });
     std::string d = dir;
     if (!d.empty() && d.back() != '/') d += '/';
-    const key_names* names = dirs_.made(dir);
-    if (!names) {
+    const std::shared_ptr<const dos::dir_listing>* listing = dirs_.made(dir);
+    if (!listing) {
       // Before the directory is listed: the name as the key spells it wins
       // when it is there, and then no listing is needed.
       dos::file_info info;
       if (!name.empty() && name[0] != '.' && dos::look_ordinary(d + name, info) == 0) return d + name;
-      names = &dirs_.get(dir, [&] { return key_names_in(dir); });
+      listing = &dirs_.get(dir, [&] { return dos::list_directory(dir); });
     }
-    auto k = names->find(name);
-    if (k == names->end()) continue;
-    return d + k->second.name;
+    std::string found = key_name_in(listing->get(), name);
+    if (found.empty()) continue;
+    return d + found;
   }
   return {};
 }

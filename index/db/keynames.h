@@ -46,7 +46,7 @@ class key_paths {
 
  private:
   std::string index_dir_;
-  dos::once_map<key_names> dirs_;
+  dos::once_map<std::shared_ptr<const dos::dir_listing>> dirs_;
   // A key's directory as the host spells it, found once per directory.
   dos::once_map<std::string> resolved_;
   dos::path_resolver resolver_;

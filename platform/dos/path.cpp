@@ -69,13 +69,6 @@ path_parts split_path(const std::string& path) {
 
 namespace {
 
-std::string ascii_lower(const std::string& s) {
-  std::string out = s;
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 // The walk of resolve_path, with the search for one component in a
 // directory given: match(dir, comp) is the name found, or "".
 template <class Match>
@@ -121,15 +114,12 @@ std::shared_ptr<dir_listing> read_listing(const std::string& dir) {
   std::string prefix = dir;
   if (!prefix.empty() && prefix.back() != '/') prefix += '/';
   while (dirent* e = ::readdir(d)) {
-    dir_listing::entry en;
-    en.name = e->d_name;
-    en.ordinary = e->d_type == DT_REG;
+    bool ordinary = e->d_type == DT_REG;
     if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
       struct stat st;
-      en.ordinary = ::stat((prefix + en.name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+      ordinary = ::stat((prefix + e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
     }
-    out->by_lower.emplace(ascii_lower(en.name), en.name);
-    out->entries.push_back(std::move(en));
+    out->add(e->d_name, ordinary);
   }
   ::closedir(d);
   return out;
@@ -156,12 +146,76 @@ constexpr long settled_seconds = 2;
 // The first name of dir equal to comp without regard to case, or "".
 std::string kept_match(const std::string& dir, const std::string& comp) {
   std::shared_ptr<const dir_listing> l = list_directory(dir);
-  if (!l) return {};
-  auto m = l->by_lower.find(ascii_lower(comp));
-  return m == l->by_lower.end() ? std::string() : m->second;
+  long i = l ? l->first_folded(comp) : -1;
+  return i < 0 ? std::string() : std::string(l->name(static_cast<std::size_t>(i)));
 }
 
 }  // namespace
+
+namespace {
+
+char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::size_t folded_hash(std::string_view s) {
+  std::size_t h = 14695981039346656037ull;
+  for (char c : s) h = (h ^ static_cast<unsigned char>(fold(c))) * 1099511628211ull;
+  return h;
+}
+
+bool folded_equal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (fold(a[i]) != fold(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+long dir_listing::first_folded(std::string_view s) const {
+  if (slots_.empty()) return -1;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t k = folded_hash(s) & mask;; k = (k + 1) & mask) {
+    long v = slots_[k];
+    if (v == 0) return -1;
+    if (folded_equal(name(static_cast<std::size_t>(v - 1)), s)) return v - 1;
+  }
+}
+
+void dir_listing::grow() {
+  std::vector<long> old = std::move(slots_);
+  slots_.assign(old.empty() ? 64 : old.size() * 2, 0);
+  const std::size_t mask = slots_.size() - 1;
+  for (long v : old) {
+    if (v == 0) continue;
+    std::size_t k = folded_hash(name(static_cast<std::size_t>(v - 1))) & mask;
+    while (slots_[k] != 0) k = (k + 1) & mask;
+    slots_[k] = v;
+  }
+}
+
+void dir_listing::add(std::string_view n, bool ordinary) {
+  entry e;
+  e.at = static_cast<std::uint32_t>(names_.size());
+  e.length = static_cast<std::uint32_t>(n.size());
+  e.ordinary = ordinary;
+  names_.append(n);
+  const long i = static_cast<long>(entries_.size());
+  entries_.push_back(e);
+  if ((entries_.size() + 1) * 2 > slots_.size()) grow();  // grow() may already hold this one
+  long first = first_folded(n);
+  if (first >= 0 && first != i) {
+    // A twin: chained after the last of its name.
+    entry& f = entries_[static_cast<std::size_t>(first)];
+    entries_[static_cast<std::size_t>(f.last < 0 ? first : f.last)].next = i;
+    f.last = i;
+    return;
+  }
+  if (first == i) return;
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t k = folded_hash(n) & mask;
+  while (slots_[k] != 0) k = (k + 1) & mask;
+  slots_[k] = i + 1;
+}
 
 std::shared_ptr<const dir_listing> list_directory(const std::string& dir) {
   if (!keeping.load()) return read_listing(dir);
@@ -203,9 +257,8 @@ void keep_listings(bool on) {
 std::string path_resolver::resolve(const std::string& path) {
   return resolve_walk(path, [this](const std::string& dir, const std::string& comp) -> std::string {
     const std::shared_ptr<const dir_listing>& l = listings_.get(dir, [&] { return list_directory(dir); });
-    if (!l) return {};
-    auto m = l->by_lower.find(ascii_lower(comp));
-    return m == l->by_lower.end() ? std::string() : m->second;
+    long i = l ? l->first_folded(comp) : -1;
+    return i < 0 ? std::string() : std::string(l->name(static_cast<std::size_t>(i)));
   });
 }
 

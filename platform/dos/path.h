@@ -4,7 +4,9 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -30,15 +32,35 @@ std::string host_separators(const std::string& path);
 // (with host separators).
 std::string resolve_path(const std::string& path);
 
-// One directory's names in directory order ("." and ".." included).
-struct dir_listing {
+// One directory's names in directory order ("." and ".." included), with
+// the names that are equal without regard to case (ASCII letters) chained
+// together for a quick lookup.
+class dir_listing {
+ public:
+  std::size_t size() const { return entries_.size(); }
+  std::string_view name(std::size_t i) const { return {names_.data() + entries_[i].at, entries_[i].length}; }
+  // An ordinary file (a link followed), as find_first sees it.
+  bool ordinary(std::size_t i) const { return entries_[i].ordinary; }
+  // The first entry whose name equals s without regard to case, or -1.
+  long first_folded(std::string_view s) const;
+  // The next entry after i with a name equal to i's without regard to case,
+  // or -1.
+  long next_folded(std::size_t i) const { return entries_[i].next; }
+
+  void add(std::string_view name, bool ordinary);  // while listing
+
+ private:
   struct entry {
-    std::string name;
-    bool ordinary = false;  // an ordinary file (a link followed), as find_first sees it
+    std::uint32_t at = 0;
+    std::uint32_t length = 0;
+    long next = -1;  // the next entry of the same name without regard to case
+    long last = -1;  // on the first of such entries: the last one so far
+    bool ordinary = false;
   };
-  std::vector<entry> entries;
-  // Each name in lower case (ASCII letters) with the first name that spells it.
-  std::unordered_map<std::string, std::string> by_lower;
+  std::string names_;
+  std::vector<entry> entries_;
+  std::vector<long> slots_;  // open addressing: entry index + 1, 0 empty
+  void grow();
 };
 
 // Lists a directory ("" the current one; with or without its trailing "/"),

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -260,8 +261,8 @@ TEST_F(Dos, KeptListingsFollowChangesOfTheirDirectory) {
   auto files = [&] {
     std::vector<std::string> v;
     std::shared_ptr<const dos::dir_listing> l = dos::list_directory(p("Docs"));
-    for (const dos::dir_listing::entry& e : l->entries)
-      if (e.ordinary) v.push_back(e.name);
+    for (std::size_t i = 0; i < l->size(); ++i)
+      if (l->ordinary(i)) v.push_back(std::string(l->name(i)));
     std::sort(v.begin(), v.end());
     return v;
   };
@@ -283,6 +284,36 @@ TEST_F(Dos, KeptListingsFollowChangesOfTheirDirectory) {
   EXPECT_EQ(dos::resolve_path(p("DOCS/NOTES.TXT")), p("Docs/notes.txt"));
   dos::keep_listings(false);
   EXPECT_EQ(dos::list_directory(p("none")), nullptr);
+}
+
+// A listing's lookup without regard to case gives the names of a search
+// through them all, first to last in listing order, for many names and for
+// names that differ only in letter case.
+TEST(DosListing, FoldedLookupGivesEveryTwinInOrder) {
+  dos::dir_listing l;
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i) {
+    std::string n = "Name" + std::to_string(i % 120) + (i % 7 ? ".txt" : ".TXT");
+    if (i % 3 == 0) n[0] = 'n';
+    names.push_back(n);
+    l.add(n, i % 5 != 0);
+  }
+  auto folded = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  for (const std::string& probe : {std::string("NAME7.TXT"), std::string("name119.txt"), std::string("Name0.Txt"),
+                                   std::string("none"), std::string("")}) {
+    std::vector<long> want, got;
+    for (std::size_t i = 0; i < names.size(); ++i)
+      if (folded(names[i]) == folded(probe)) want.push_back(static_cast<long>(i));
+    for (long i = l.first_folded(probe); i >= 0; i = l.next_folded(static_cast<std::size_t>(i))) got.push_back(i);
+    EXPECT_EQ(got, want) << probe;
+  }
+  ASSERT_EQ(l.size(), names.size());
+  EXPECT_EQ(l.name(42), names[42]);
+  EXPECT_FALSE(l.ordinary(10));
+  EXPECT_TRUE(l.ordinary(11));
 }
 
 TEST(DosPath, Split) {
