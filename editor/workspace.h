@@ -38,8 +38,9 @@ struct Workspace {
   // CR LF, LF otherwise (also for new, named and piped text).
   bool crlf = false;
   // The text is UTF-8 and is edited as characters (editor/chars.h): set
-  // when a load brings valid UTF-8 holding a character beyond ASCII.  A new
-  // or cleared workspace holds PC characters, one byte each.
+  // when a load brings valid UTF-8 holding a character beyond ASCII, or
+  // UTF-8 text is pasted into text of ASCII only.  A new or cleared
+  // workspace holds PC characters, one byte each.
   bool utf8 = false;
 };
 
