@@ -6,7 +6,9 @@
 #
 # Rows: a fresh build as typed (with its peak memory) and with /F giving the
 # file count, against an FTS5 table fts5(name, body) filled with readfile()
-# in one transaction; the unchanged re-run against a loop that only stats
+# in one transaction, and against the floor (bench/floor_bench.cpp: every
+# file read, split and hashed as the builder's scan does, and a word file of
+# the same size written); the unchanged re-run against a loop that only stats
 # the files; the re-run after touching 1 % of the files against FTS5
 # deleting and inserting them again.  Then the same for 4 and 8 copies of
 # the tree (one round each), with how each figure grows.  The query rows
@@ -126,14 +128,20 @@ measure() {
   awk 'NR % 100 == 1' "$list" > "$r.touch"
   fts_update_sql "$list" > "$r.ftsu.sql"
   cd "$dir"
+  # The floor writes a word file of the size the build writes.
+  rm -f "$r"-ix.*
+  "$BIN/ixmake" "$r-ix" "@$list" > /dev/null 2>&1 || true
+  wdt_bytes=$(wc -c < "$r-ix.wdt")
   i=0
   while [ "$i" -lt "$rounds" ]; do
-    rm -f "$r"-ix.* "$r"-ixf.* "$r.fts.db"
+    rm -f "$r"-ix.* "$r"-ixf.* "$r.fts.db" "$r.floor.wdt"
     timed "$r.t.fresh" "'$BIN/ixmake' '$r-ix' '@$list'"
     timed "$r.t.fts" "sqlite3 '$r.fts.db' < '$r.fts.sql'"
     timed "$r.t.freshf" "'$BIN/ixmake' '$r-ixf' '@$list' /F$files"
+    if [ -n "$FLOOR" ]; then timed "$r.t.floor" "'$FLOOR' '$list' '$r.floor.wdt' $wdt_bytes"; else echo 0 >> "$r.t.floor"; fi
     i=$((i + 1))
   done
+  rm -f "$r.floor.wdt"
   rm -f "$r"-ix.*
   PEAK=$(peak_mib "'$BIN/ixmake' '$r-ix' '@$list'")
   echo "$PEAK" > "$r.peak"
@@ -161,11 +169,17 @@ measure() {
     timed "$r.t.ftsu" "sqlite3 '$r.fts.db' < '$r.ftsu.sql'"
     i=$((i + 1))
   done
-  for k in fresh fts freshf again stat update ftsu; do median "$r.t.$k" > "$r.m.$k"; done
+  for k in fresh fts freshf floor again stat update ftsu; do median "$r.t.$k" > "$r.m.$k"; done
   echo "$files" > "$r.files"
   cd "$WORK"
 }
 m() { cat "$RUN/$1.m.$2"; }
+
+# The floor of a fresh build (bench/floor_bench.cpp), built in the build tree
+# of BIN when it is not there yet.
+FLOOR="$BIN/floor_bench"
+[ -x "$FLOOR" ] || cmake --build "$BIN/.." --target floor_bench > /dev/null 2>&1 || true
+[ -x "$FLOOR" ] || { echo "bench/build.sh: no floor_bench (cmake --build BUILD --target floor_bench); the floor row is left out" >&2; FLOOR=; }
 
 measure x1 "$DOCS" "$RUN/list" "$RUNS"
 FILES=$(cat "$RUN/x1.files")
@@ -174,7 +188,8 @@ echo "Corpus: $FILES files, $(mib "$(cat "$RUN/x1.bytes")") MiB ($CORPUS_NAME); 
 echo "| run | Corvel | peer | ratio |"
 echo "|---|---|---|---|"
 echo "| fresh build, as typed | $(m x1 fresh) s, peak $(cat "$RUN/x1.peak") MiB (word file $(mib "$(cat "$RUN/x1.wdt")") MiB) | FTS5 $(m x1 fts) s | $(ratio "$(m x1 fresh)" "$(m x1 fts)") of FTS5's time (goal 0.5) |"
-echo "| fresh build, /F$FILES | $(m x1 freshf) s | FTS5 | $(ratio "$(m x1 freshf)" "$(m x1 fts)") |"
+echo "| fresh build, /F$FILES | $(m x1 freshf) s | FTS5 | $(ratio "$(m x1 freshf)" "$(m x1 fts)") of FTS5's time; $(ratio "$(m x1 freshf)" "$(m x1 fresh)") of as typed (goal 1) |"
+[ -n "$FLOOR" ] && echo "| floor: read, split and hash every word, write a word file of the same size | $(m x1 floor) s | | as typed is $(ratio "$(m x1 fresh)" "$(m x1 floor)")x the floor (goal 2) |"
 echo "| unchanged re-run | $(m x1 again) s ($(percent "$(m x1 again)" "$(m x1 fresh)") of fresh, goal 3 %) | stat-only loop $(m x1 stat) s | $(ratio "$(m x1 again)" "$(m x1 stat)")x the loop (goal 2) |"
 echo "| re-run after touching 1 % ($(wc -l < "$RUN/x1.touch") files) | $(m x1 update) s ($(percent "$(m x1 update)" "$(m x1 fresh)") of fresh, goal 10 %) | FTS5 delete+insert $(m x1 ftsu) s | $(ratio "$(m x1 update)" "$(m x1 ftsu)") |"
 
@@ -200,11 +215,11 @@ done
 echo
 echo "Growth with copies of the tree (one round each; the word file is words x files / 8 bytes by its format, and"
 echo "with the same words in every copy it grows as the file count: n x, so its part of the time grows so too):"
-echo "| copies | files | word file | fresh | /F | re-run | 1 % update | peak | FTS5 fresh | FTS5 update |"
-echo "|---|---|---|---|---|---|---|---|---|---|"
+echo "| copies | files | word file | fresh | /F | floor | re-run | 1 % update | peak | FTS5 fresh | FTS5 update |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|"
 for t in x1 x4 x8; do
   g() { ratio "$(m "$t" "$1")" "$(m x1 "$1")"; }
-  echo "| ${t#x} | $(cat "$RUN/$t.files") | $(mib "$(cat "$RUN/$t.wdt")") MiB | $(m "$t" fresh) s ($(g fresh)x) | $(m "$t" freshf) s ($(g freshf)x) | $(m "$t" again) s ($(g again)x) | $(m "$t" update) s ($(g update)x) | $(cat "$RUN/$t.peak") MiB | $(m "$t" fts) s ($(g fts)x) | $(m "$t" ftsu) s ($(g ftsu)x) |"
+  echo "| ${t#x} | $(cat "$RUN/$t.files") | $(mib "$(cat "$RUN/$t.wdt")") MiB | $(m "$t" fresh) s ($(g fresh)x) | $(m "$t" freshf) s ($(g freshf)x) | $(m "$t" floor) s ($(g floor)x) | $(m "$t" again) s ($(g again)x) | $(m "$t" update) s ($(g update)x) | $(cat "$RUN/$t.peak") MiB | $(m "$t" fts) s ($(g fts)x) | $(m "$t" ftsu) s ($(g ftsu)x) |"
 done
 tail -n 2 "$RUN/x1.fresh.out"
 # The index and FTS5 table bench/query.sh works on.
