@@ -181,6 +181,9 @@ struct run_state {
   std::unordered_map<std::string, dir_names> key_names_by_dir;
   const std::string* last_dir = nullptr;
   const dir_names* last_names = nullptr;
+  // The directories with no case twins the last run noted, and those to
+  // note at the end of this one.
+  dir_stamps noted_dirs, kept_dirs;
   int too_long = 0;  // files skipped for a key over 99 characters
   std::unordered_map<std::string, std::string> claimed_keys;  // key -> the path that took it in this run
 };
@@ -815,8 +818,20 @@ std::string case_twin_owner(const std::string& path) {
     auto it = s.key_names_by_dir.find(dir);
     if (it == s.key_names_by_dir.end()) {
       in_held_dir(path);
-      run_state::dir_names d{key_names_of(s.dir.ordinary_names())};
-      for (const auto& k : d.names) d.twins = d.twins || k.second.count > 1;
+      run_state::dir_names d;
+      // A directory as the last run noted it has no twins: no listing.
+      dos::dir_stamp st;
+      const bool stamped = s.dir.stamp(st);
+      auto noted = s.noted_dirs.find(dir);
+      s.kept_dirs.erase(dir);
+      if (stamped && noted != s.noted_dirs.end() && noted->second == st) {
+        s.kept_dirs.emplace(dir, st);
+      } else {
+        bool distinct = false;
+        d.names = key_names_of(s.dir.ordinary_names(&distinct));
+        for (const auto& k : d.names) d.twins = d.twins || k.second.count > 1;
+        if (stamped && distinct && dos::directory_handle::settled(st)) s.kept_dirs.emplace(dir, st);
+      }
       it = s.key_names_by_dir.emplace(dir, std::move(d)).first;
     }
     s.last_dir = &it->first;
@@ -1341,16 +1356,17 @@ void open_file_half() {
   dos::set_held(s.fdt, true);
 }
 
-// Notes the keyed index files as the run leaves them, for the next run's
-// start (unless that is what was noted before).  Keyed index files this run
-// did not touch need not be read again.
-void note_keyed_files_left() {
+// Notes the keyed index files as the run leaves them and the directories
+// without case twins, for the next run's start (unless that is what was
+// noted before).  Keyed index files this run did not touch need not be read
+// again.
+void note_run_left() {
   run_state& s = *g;
   const bool untouched = s.keyed_noted && dos::file_identity(db_file(s.name, ".wix")) == s.wix_identity &&
                          dos::file_identity(db_file(s.name, ".fix")) == s.fix_identity;
   keyed_files_state now;
-  if (keyed_files_now(s.name, now, untouched ? &s.noted : nullptr) && !(untouched && now == s.noted))
-    note_keyed_files(s.name, now);
+  if (!keyed_files_now(s.name, now, untouched ? &s.noted : nullptr)) return;
+  if (!(untouched && now == s.noted && s.kept_dirs == s.noted_dirs)) note_run(s.name, now, s.kept_dirs);
 }
 
 int finish(int status) {
@@ -1393,7 +1409,7 @@ int finish(int status) {
     if (s.fdt >= 0) dos::close(s.fdt);
     // A journal whose work could not be put on the disk stays for the next run.
     if (on_disk) s.journal.finish();
-    if (on_disk && status == 0) note_keyed_files_left();
+    if (on_disk && status == 0) note_run_left();
   }
   scan_buffer_free(s.scan);
   poll_break();
@@ -1514,6 +1530,8 @@ int run(const dos::command_line& cl) {
   open_word_half();
   open_file_half();
   check_keyed_files();
+  noted_directories(s.name, s.noted_dirs);
+  s.kept_dirs = s.noted_dirs;
   s.word_open = true;
   s.journal.void_records();
 

@@ -108,13 +108,24 @@ bool keyed_files_now(const std::string& name, keyed_files_state& out, const keye
   return hash_file(name + ".wix", out.wix_length, out.wix_hash) && hash_file(name + ".fix", out.fix_length, out.fix_hash);
 }
 
+namespace {
+
+constexpr char dirs_magic[8] = {'I', 'X', 'D', 'I', 'R', 'S', '0', '1'};
+
+// The whole lock file, or "" when it cannot be read.
+std::string lock_file_bytes(const std::string& name) {
+  std::string bytes;
+  if (dos::read_whole_file(name + lock_ext, bytes) != 0) bytes.clear();
+  return bytes;
+}
+
+}  // namespace
+
 bool noted_keyed_files(const std::string& name, keyed_files_state& out) {
-  int h = open_to_read(name + lock_ext);
-  if (h < 0) return false;
-  unsigned char b[record_size + 1];
-  long got = dos::read_at(h, 0, b, sizeof b);
-  dos::close(h);
-  if (got != static_cast<long>(record_size) || std::memcmp(b, magic, 8) != 0) return false;
+  const std::string bytes = lock_file_bytes(name);
+  if (bytes.size() < record_size) return false;
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (std::memcmp(b, magic, 8) != 0) return false;
   const unsigned char* p = b + record_size - 8;
   if (get(p, 8) != XXH3_64bits(b, record_size - 8)) return false;
   p = b + 8;
@@ -129,17 +140,63 @@ bool noted_keyed_files(const std::string& name, keyed_files_state& out) {
   return true;
 }
 
-void note_keyed_files(const std::string& name, const keyed_files_state& state) {
-  unsigned char b[record_size];
-  encode(state, b);
+bool noted_directories(const std::string& name, dir_stamps& out) {
+  out.clear();
+  const std::string bytes = lock_file_bytes(name);
+  // The section: its mark, the count, the entries, and the hash of them all.
+  if (bytes.size() < record_size + 8 + 4 + 8) return false;
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data()) + record_size;
+  const std::size_t n = bytes.size() - record_size;
+  const unsigned char* p = b + n - 8;
+  if (std::memcmp(b, dirs_magic, 8) != 0 || get(p, 8) != XXH3_64bits(b, n - 8)) return false;
+  p = b + 8;
+  const unsigned char* end = b + n - 8;
+  std::uint64_t count = get(p, 4);
+  for (; count > 0; --count) {
+    if (end - p < 2) return false;
+    const std::size_t len = static_cast<std::size_t>(get(p, 2));
+    if (static_cast<std::size_t>(end - p) < len + 32) return false;
+    std::string dir(reinterpret_cast<const char*>(p), len);
+    p += len;
+    dos::dir_stamp st;
+    st.device = get(p, 8);
+    st.inode = get(p, 8);
+    st.seconds = static_cast<std::int64_t>(get(p, 8));
+    st.nanoseconds = static_cast<std::int64_t>(get(p, 8));
+    out.emplace(std::move(dir), st);
+  }
+  return p == end;
+}
+
+void note_run(const std::string& name, const keyed_files_state& state, const dir_stamps& dirs) {
+  std::vector<unsigned char> b(record_size);
+  encode(state, b.data());
+  const std::size_t section = b.size();
+  b.insert(b.end(), dirs_magic, dirs_magic + 8);
+  auto append = [&b](std::uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+  };
+  std::uint64_t count = 0;
+  for (const auto& d : dirs) count += d.first.size() <= 0xFFFF;
+  append(count, 4);
+  for (const auto& d : dirs) {
+    if (d.first.size() > 0xFFFF) continue;
+    append(d.first.size(), 2);
+    b.insert(b.end(), d.first.begin(), d.first.end());
+    append(d.second.device, 8);
+    append(d.second.inode, 8);
+    append(static_cast<std::uint64_t>(d.second.seconds), 8);
+    append(static_cast<std::uint64_t>(d.second.nanoseconds), 8);
+  }
+  append(XXH3_64bits(b.data() + section, b.size() - section), 8);
   int h = dos::open(name + lock_ext, dos::open_mode::read_write);
   if (h < 1) {
     if (h >= 0) dos::close(h);
     return;
   }
-  // A torn record fails its check and is no record.
-  if (dos::write_at(h, 0, b, record_size) == static_cast<long>(record_size) &&
-      dos::seek(h, static_cast<long>(record_size), dos::seek_from::start) == static_cast<long>(record_size))
+  // A torn note fails its checks and is no note.
+  const long size = static_cast<long>(b.size());
+  if (dos::write_at(h, 0, b.data(), b.size()) == size && dos::seek(h, size, dos::seek_from::start) == size)
     dos::truncate_here(h);
   dos::close(h);
 }

@@ -7,12 +7,21 @@
 // lengths and set size of the data files the entries point into.  When the
 // next run finds exactly that again, the files are the ones that were sound,
 // and the walk would find nothing; any change of their bytes or of the
-// data files' lengths brings the walk back.  The lock file holds nothing
-// else (its lock is taken on the file, whatever it holds).
+// data files' lengths brings the walk back.
+//
+// After that record the run notes the directories it found with no two
+// names of one key spelling, each with its stamp (identity and change
+// time): a directory found again with that stamp has no case twins and need
+// not be listed.  Only directories whose time was settled
+// when they were listed are noted.  The lock file holds nothing else (its
+// lock is taken on the file, whatever it holds).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+
+#include "platform/dos/dirstat.h"
 
 struct keyed_files_state {
   std::uint64_t wix_hash = 0, fix_hash = 0;
@@ -26,8 +35,12 @@ struct keyed_files_state {
 // keyed index files, when the caller knows them to be unchanged.
 bool keyed_files_now(const std::string& name, keyed_files_state& out, const keyed_files_state* known = nullptr);
 
-// The state the last run noted; false when there is none (or it is not whole).
-bool noted_keyed_files(const std::string& name, keyed_files_state& out);
+using dir_stamps = std::unordered_map<std::string, dos::dir_stamp>;
 
-// Notes the state (a failure to write it only costs the next run its walk).
-void note_keyed_files(const std::string& name, const keyed_files_state& state);
+// What the last run noted; false when there is none (or it is not whole).
+bool noted_keyed_files(const std::string& name, keyed_files_state& out);
+bool noted_directories(const std::string& name, dir_stamps& out);
+
+// Notes both (a failure to write them only costs the next run its walk and
+// its listings).
+void note_run(const std::string& name, const keyed_files_state& state, const dir_stamps& dirs);

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <unordered_set>
 
 #include "platform/dos/error.h"
 #include "platform/dos/find.h"
@@ -117,19 +119,29 @@ bool directory_handle::mode_bits_decide(unsigned long device, const std::string&
   return decide;
 }
 
-std::vector<std::string> directory_handle::ordinary_names() {
+std::vector<std::string> directory_handle::ordinary_names(bool* distinct) {
+  if (distinct) *distinct = false;
   if (fd_ < 0) return dos::ordinary_names(dir_);
   std::vector<std::string> out;
   if (!listable_ || (listed_ && ::lseek(fd_, 0, SEEK_SET) != 0)) return out;
   listed_ = true;
+  std::unordered_set<std::string> spellings;
+  bool all_distinct = true, whole = false;
   alignas(8) char buffer[32768];
   for (;;) {
     ssize_t n = ::getdents64(fd_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
+    whole = n == 0;
     if (n <= 0) break;
     for (ssize_t at = 0; at < n;) {
       const auto* e = reinterpret_cast<const struct dirent64*>(buffer + at);
       at += e->d_reclen;
+      if (distinct && all_distinct && std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+        std::string up = e->d_name;
+        for (char& c : up)
+          if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        all_distinct = spellings.insert(std::move(up)).second;
+      }
       if (e->d_name[0] == '.' || e->d_name[0] == 0) continue;
       bool ordinary = e->d_type == DT_REG;
       if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
@@ -139,7 +151,26 @@ std::vector<std::string> directory_handle::ordinary_names() {
       if (ordinary) out.emplace_back(e->d_name);
     }
   }
+  if (distinct) *distinct = whole && all_distinct;
   return out;
+}
+
+bool directory_handle::stamp(dir_stamp& out) {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+  out.device = static_cast<std::uint64_t>(st.st_dev);
+  out.inode = static_cast<std::uint64_t>(st.st_ino);
+  out.seconds = st.st_ctim.tv_sec;
+  out.nanoseconds = st.st_ctim.tv_nsec;
+  return true;
+}
+
+bool directory_handle::settled(const dir_stamp& st) {
+  // The clock the file systems take their times from; a change after now
+  // is stamped at now or later, which is more than two seconds after st.
+  struct timespec now;
+  if (::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) return false;
+  return st.seconds + 2 < now.tv_sec;
 }
 
 }  // namespace dos

@@ -5,6 +5,7 @@
 // (the builder over a sorted list of files).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,15 @@
 #include "platform/dos/file.h"
 
 namespace dos {
+
+// What tells one state of a directory's entries from another: the
+// directory itself and its change time (which every change of its entries
+// moves on, and which, unlike the modification time, no program can set).
+struct dir_stamp {
+  std::uint64_t device = 0, inode = 0;
+  std::int64_t seconds = 0, nanoseconds = 0;
+  bool operator==(const dir_stamp&) const = default;
+};
 
 class directory_handle {
  public:
@@ -35,8 +45,17 @@ class directory_handle {
   // and may read, on a local file system whose permissions are its mode
   // bits, needs no further host call.
   bool readable(const char* name);
-  // ordinary_names(dir) for the held directory.
-  std::vector<std::string> ordinary_names();
+  // ordinary_names(dir) for the held directory; *distinct tells whether the
+  // names of all its entries, of every kind, differ in their upper-case (A-Z)
+  // spelling.
+  std::vector<std::string> ordinary_names(bool* distinct = nullptr);
+
+  // The held directory's stamp; false when there is none to be had.
+  bool stamp(dir_stamp& out);
+  // True when the stamp's time lies far enough behind the clock that any
+  // later change of the directory's entries gives it another stamp, on
+  // file systems that keep times in steps of up to two seconds.
+  static bool settled(const dir_stamp& st);
 
  private:
   void give_up();

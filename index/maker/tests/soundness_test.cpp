@@ -1,8 +1,14 @@
-// The note a run leaves of its keyed index files spares the next run its
-// walk of them only while every file it covers is as it was.
+// The note a run leaves of its keyed index files and directories spares the
+// next run its walk of them, and its listings, only while every file and
+// directory it covers is as it was.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "harness.h"
+#include "index/maker/soundness.h"
+#include "platform/dos/dirstat.h"
 
 namespace {
 
@@ -39,6 +45,38 @@ TEST_F(soundness_test, noted_files_are_walked_again_when_a_data_file_changed) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Skipping: [a.txt       ] has not changed.\n"), std::string::npos) << r.out;
   }
+}
+
+// A directory noted without case twins is listed again once its entries
+// changed, also when its modification time is put back as it was.  (A run
+// notes only directories whose change time lies seconds back; the note is
+// made here as such a run would make it.)
+TEST_F(soundness_test, a_case_twin_that_joins_a_noted_directory_is_found) {
+  file("d/foo.txt", "lower");
+  const fs::path d = dir / "d";
+  ASSERT_EQ(ixmake("idx d/foo.txt").status, 0);
+  const std::string name = (dir / "idx").string();
+  keyed_files_state keyed;
+  ASSERT_TRUE(keyed_files_now(name, keyed));
+  dos::directory_handle held;
+  held.use(d.string());
+  dos::dir_stamp st;
+  ASSERT_TRUE(held.stamp(st));
+  note_run(name, keyed, {{"d/", st}});
+  dir_stamps noted;
+  ASSERT_TRUE(noted_directories(name, noted));
+  EXPECT_EQ(noted, (dir_stamps{{"d/", st}}));
+  EXPECT_NE(ixmake("idx d/foo.txt").out.find("Skipping: [foo.txt     ] has not changed.\n"), std::string::npos);
+
+  struct stat before;
+  ASSERT_EQ(::stat(d.c_str(), &before), 0);
+  file("d/FOO.TXT", "upper");
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, d.c_str(), times, 0), 0);
+  run_result r = ixmake("idx d/foo.txt");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
+            "Skipping: [foo.txt     ] same key as [d/FOO.TXT]: the names differ only in letter case.\n");
 }
 
 }  // namespace

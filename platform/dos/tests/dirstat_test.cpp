@@ -83,3 +83,26 @@ TEST_F(DirStat, AnswersAsThePathCalls) {
     EXPECT_EQ(held.ordinary_names(), listed) << in;
   }
 }
+
+// Names of every kind count for the spelling question: a file "sub" beside
+// the directory "Sub" shares its spelling.
+TEST_F(DirStat, SpellingsOfAllEntriesAndSettledStamps) {
+  dos::directory_handle held;
+  bool distinct = false;
+  held.use(dir.string());
+  held.ordinary_names(&distinct);
+  EXPECT_TRUE(distinct);
+  write("SUB", "x");
+  held.use((dir / "Sub").string());
+  held.use(dir.string());
+  held.ordinary_names(&distinct);
+  EXPECT_FALSE(distinct);
+
+  dos::dir_stamp st;
+  ASSERT_TRUE(held.stamp(st));
+  EXPECT_FALSE(dos::directory_handle::settled(st));  // just changed
+  st.seconds -= 60;
+  EXPECT_TRUE(dos::directory_handle::settled(st));
+  held.use((dir / "nodir").string());
+  EXPECT_FALSE(held.stamp(st));
+}
