@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "config/params.h"
 #include "index/db/cli.h"
@@ -291,8 +292,14 @@ int ixseek_main(int argc, char** argv) {
   // rescans of candidate files make are kept for the whole session, each
   // given again while its directory shows no change.
   dos::keep_listings(true);
+  // The current directory is listed in any case (the stop words are looked
+  // for there without regard to case, and candidate files are found from
+  // it): on a thread of its own while the index is opened.
+  std::thread list_here([] { dos::list_directory(""); });
   const std::string& given = cl.args[0];
-  if (open_index(given.c_str()) < 0) {
+  const int opened = open_index(given.c_str());
+  list_here.join();
+  if (opened < 0) {
     if (!index_refusal().empty())
       std::printf("%s\n", index_refusal().c_str());
     else
