@@ -159,6 +159,11 @@ measure() {
   # given an older stamp (their bytes stay).
   mkdir -p "$r.saved"
   cp "$r"-ix.fdt "$r"-ix.fix "$r"-ix.wdt "$r"-ix.wix "$r.fts.db" "$r.saved/"
+  # The touched files get their own stamps back afterwards: the corpus may
+  # be shared with other runs.
+  mkdir -p "$r.stamps"
+  k=0
+  while IFS= read -r f; do touch -r "$f" "$r.stamps/$k"; k=$((k + 1)); done < "$r.touch"
   i=0
   while [ "$i" -lt "$rounds" ]; do
     rm -f "$r-ix.ixj"
@@ -169,6 +174,8 @@ measure() {
     timed "$r.t.ftsu" "sqlite3 '$r.fts.db' < '$r.ftsu.sql'"
     i=$((i + 1))
   done
+  k=0
+  while IFS= read -r f; do touch -r "$r.stamps/$k" "$f"; k=$((k + 1)); done < "$r.touch"
   for k in fresh fts freshf floor again stat update ftsu; do median "$r.t.$k" > "$r.m.$k"; done
   echo "$files" > "$r.files"
   cd "$WORK"
