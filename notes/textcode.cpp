@@ -33,7 +33,8 @@ const char* walk(const char* p, const char* end, bool at_end, F&& f) {
 // The glyph of a PC character as UTF-8.
 void append_glyph(std::string& out, unsigned char b) { pc::append_utf8(out, pc::cp437_to_unicode(b)); }
 
-// TAB, CR and LF inside a line are PC characters: the file never gives them.
+// TAB, CR and LF lay a file out (an import turns them into spaces and line
+// ends), so inside a note's line they can only be PC characters.
 bool line_control(unsigned char b) { return b == '\t' || b == '\r' || b == '\n'; }
 
 }  // namespace
