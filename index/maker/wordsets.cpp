@@ -185,10 +185,10 @@ int word_sets::add_bit(long pos, long n) {
   std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (n % 8));
   for (pending_clear& p : pending_) {
     std::size_t set = static_cast<std::size_t>(pos - word_header_size) / set_size_;
-    if (p.n != n || set >= p.set_again.size() || p.set_again[set]) continue;
+    if (p.n != n || set >= p.sets || p.set_again(set)) continue;
     // The first setting since the file's bits were to be cleared: newly set
     // whatever the old bit says.
-    p.set_again[set] = 1;
+    p.again[set >> 6] |= std::uint64_t{1} << (set & 63);
     // A bit the set has already stays as the file has it: nothing to write
     // (and no page of a view made the process's own).
     if (!(byte & mask)) {
@@ -224,7 +224,7 @@ int word_sets::remove_bit(long n) {
     std::size_t sets = size > static_cast<std::size_t>(word_header_size)
                            ? (size - word_header_size + set_size_ - 1) / set_size_
                            : 0;
-    pending_.push_back(pending_clear{n, std::vector<std::uint8_t>(sets, 0)});
+    pending_.push_back(pending_clear{n, sets, std::vector<std::uint64_t>((sets + 63) / 64, 0)});
     return 0;
   }
   std::uint8_t mask = static_cast<std::uint8_t>(~(0x80 >> (n % 8)));
@@ -254,20 +254,27 @@ void word_sets::clear_pending() {
   std::size_t size = image_.size();
   std::size_t set = 0;
   for (std::size_t p = word_header_size; p < size; p += set_size_, ++set) {
+    // The set in one piece of memory when it is (it is unless it crosses a
+    // chunk's end or the end of the file).
+    std::size_t whole = 0;
+    std::uint8_t* row = p + set_size_ <= size ? image_.piece(p, set_size_, whole) : nullptr;
+    if (whole < set_size_) row = nullptr;
     for (const pending_clear& f : files) {
-      if (set >= f.set_again.size() || f.set_again[set]) continue;
-      std::size_t at = p + static_cast<std::size_t>(f.n / 8);
+      if (set >= f.sets) continue;
+      const std::size_t off = static_cast<std::size_t>(f.n / 8), at = p + off;
+      const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (f.n % 8));
       // A set cut short by the end of the file: the byte written back lands
       // at the end, as a one-byte write there would.
-      if (at >= size) {
+      if (!row && at >= size) {
+        if (f.set_again(set)) continue;
         image_.resize(at + 1);
         size = image_.size();
       }
-      std::uint8_t& byte = image_[at];
-      const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (f.n % 8));
+      std::uint8_t& byte = row ? row[off] : image_[at];
       // Only a byte that changes is written to (a view's page is read only).
-      if (byte & mask) byte = static_cast<std::uint8_t>(byte & ~mask);
-      else if (at < static_cast<std::size_t>(disk_length_)) continue;
+      if (!(byte & mask) && at < static_cast<std::size_t>(disk_length_)) continue;
+      if (f.set_again(set)) continue;
+      byte = static_cast<std::uint8_t>(byte & ~mask);
       mark_range(at, at + 1);
     }
   }

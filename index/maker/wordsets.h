@@ -110,7 +110,9 @@ class word_sets {
   // whether the bit was set again since.
   struct pending_clear {
     long n;
-    std::vector<std::uint8_t> set_again;
+    std::size_t sets;                    // the sets there were
+    std::vector<std::uint64_t> again;    // one bit per set: set again since
+    bool set_again(std::size_t set) const { return (again[set >> 6] >> (set & 63)) & 1; }
   };
   std::vector<pending_clear> pending_;
 

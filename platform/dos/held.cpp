@@ -1,7 +1,8 @@
 // Memory-held files (see set_held in file.h): the whole file in memory,
-// changed 4 KB pages written back at release.  The file is read in at the
+// changed 4 KB pages written back at release.  The file is taken in at the
 // first read, write or length asked of the held handle, so that a held file
-// the run never touches costs nothing.
+// the run never touches costs nothing, and as a private view of the file, so
+// that the pages never touched are never read.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "platform/dos/error.h"
 #include "platform/dos/file.h"
+#include "platform/dos/mapping.h"
 
 namespace dos {
 
@@ -21,10 +23,14 @@ constexpr std::size_t page = 4096;
 
 struct held_file {
   bool loaded = false;
-  // The file's bytes: size of them in a block of capacity (read in without
-  // being zeroed first).
-  std::unique_ptr<unsigned char[]> data;
+  // The file's bytes: size of them in a block of capacity, a private view
+  // of the file (pages read when first touched, a page written becoming
+  // the process's own) or, where the file cannot be mapped or has outgrown
+  // its view, memory of the process's own.
+  unsigned char* data = nullptr;
   std::size_t size = 0, capacity = 0;
+  private_mapping view;
+  std::unique_ptr<unsigned char[]> own;
   std::vector<unsigned char> dirty;  // one flag per page
   bool any_dirty = false;
   // Room for n bytes; new bytes up to n are zero.
@@ -32,11 +38,13 @@ struct held_file {
     if (n > capacity) {
       std::size_t cap = n * 2 + page;
       std::unique_ptr<unsigned char[]> more(new unsigned char[cap]);
-      if (size) std::memcpy(more.get(), data.get(), size);
-      data = std::move(more);
+      if (size) std::memcpy(more.get(), data, size);
+      own = std::move(more);
+      view.unmap();
+      data = own.get();
       capacity = cap;
     }
-    std::memset(data.get() + size, 0, n - size);
+    std::memset(data + size, 0, n - size);
     size = n;
   }
 };
@@ -62,11 +70,17 @@ held_file* loaded_of(int h) {
   bool ok = ::fstat(h, &st) == 0;
   std::size_t size = ok ? static_cast<std::size_t>(st.st_size) : 0, done = 0;
   if (ok) {
-    f->capacity = size + size / 2 + page;
-    f->data.reset(new unsigned char[f->capacity]);
+    f->capacity = size + size / 2 + 16 * page;
+    if (size > 0 && f->view.map(h, size, f->capacity)) {
+      f->data = f->view.data();
+      done = size;
+    } else {
+      f->own.reset(new unsigned char[f->capacity]);
+      f->data = f->own.get();
+    }
   }
   while (ok && done < size) {
-    ssize_t n = ::pread(h, f->data.get() + done, size - done, static_cast<off_t>(done));
+    ssize_t n = ::pread(h, f->data + done, size - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     ok = n > 0;
     if (ok) done += static_cast<std::size_t>(n);
@@ -94,7 +108,7 @@ int write_back(int h, held_file& f) {
     std::size_t from = k * page, to = j * page < f.size ? j * page : f.size;
     std::size_t done = 0;
     while (from + done < to) {
-      ssize_t n = ::pwrite(h, f.data.get() + from + done, to - from - done, static_cast<off_t>(from + done));
+      ssize_t n = ::pwrite(h, f.data + from + done, to - from - done, static_cast<off_t>(from + done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         set_last_error(n == 0 ? err_disk_full : error_from_errno(errno));
@@ -146,7 +160,7 @@ bool held_read(int h, long pos, void* buffer, std::size_t count, long& result) {
   }
   std::size_t size = f->size, at = static_cast<std::size_t>(pos);
   std::size_t n = at >= size ? 0 : (size - at < count ? size - at : count);
-  if (n) std::memcpy(buffer, f->data.get() + at, n);
+  if (n) std::memcpy(buffer, f->data + at, n);
   result = static_cast<long>(n);
   return true;
 }
@@ -165,7 +179,7 @@ bool held_write(int h, long pos, const void* buffer, std::size_t count, long& re
     f->dirty.resize((end + page - 1) / page, 0);
   }
   if (count) {
-    std::memcpy(f->data.get() + at, buffer, count);
+    std::memcpy(f->data + at, buffer, count);
     for (std::size_t k = at / page; k <= (end - 1) / page; ++k) f->dirty[k] = 1;
     f->any_dirty = true;
   }
