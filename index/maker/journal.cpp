@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/dos/commit.h"
+#include "platform/dos/copy_range.h"
 #include "platform/dos/file.h"
 #include "platform/dos/path.h"
 #include "recfile/recfile.h"
@@ -117,18 +118,18 @@ int build_journal::checkpoint(long wdt_length, long fdt_length, unsigned set_siz
   // Void first: from here until the new header the database itself is the
   // consistent state.
   if (write_header(state_void, 0, 0, 0, 0, 0, 0) != 0) return -1;
-  std::string wix, fix;
-  if (dos::read_whole_file(name_ + ".wix", wix) != 0 || dos::read_whole_file(name_ + ".fix", fix) != 0) return -1;
+  // The copies of the keyed index files, made by the host.
   long at = header_size;
-  if (!wix.empty() && dos::write_at(handle_, at, wix.data(), wix.size()) != static_cast<long>(wix.size())) return -1;
-  at += static_cast<long>(wix.size());
-  if (!fix.empty() && dos::write_at(handle_, at, fix.data(), fix.size()) != static_cast<long>(fix.size())) return -1;
-  at += static_cast<long>(fix.size());
+  const long wix = dos::copy_file_into(name_ + ".wix", handle_, at);
+  if (wix < 0) return -1;
+  at += wix;
+  const long fix = dos::copy_file_into(name_ + ".fix", handle_, at);
+  if (fix < 0) return -1;
+  at += fix;
   if (dos::seek(handle_, at, dos::seek_from::start) != at || dos::truncate_here(handle_) != 0) return -1;
   end_ = at;
   record_bytes_ = 0;
-  return write_header(state_valid, 0, wdt_length, fdt_length, static_cast<long>(wix.size()),
-                      static_cast<long>(fix.size()), set_size);
+  return write_header(state_valid, 0, wdt_length, fdt_length, wix, fix, set_size);
 }
 
 int build_journal::void_records() {
