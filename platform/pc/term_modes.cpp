@@ -503,10 +503,19 @@ void TermModes::csi_done(unsigned char final) {
     return;
   }
   if (leader == 0 && inter.empty() && final == 'r') {
-    int top = param(p, 0, 1), bottom = param(p, 1, 0);
-    if (top <= 1 && bottom == 0) top = 0;
-    region_top_ = top;
-    region_bottom_ = bottom;
+    // As a terminal takes it: rows past the screen are cut to it, and a
+    // region of less than two rows (the top at or below the bottom) gives
+    // the whole screen.
+    int top = std::min(std::max(param(p, 0, 1) - 1, 0), rows_);  // 0-based
+    int bottom = param(p, 1, -1);                                 // 1-based, -1 for the last row
+    if (bottom >= 0) bottom = std::min(bottom, rows_);
+    if ((bottom < 0 ? rows_ : bottom) <= top) top = 0, bottom = -1;
+    if (top == 0 && (bottom < 0 || bottom == rows_)) {
+      region_top_ = region_bottom_ = 0;
+    } else {
+      region_top_ = top + 1;
+      region_bottom_ = std::max(bottom, 0);
+    }
     row_ = origin_mode() ? region_first() : 0;  // the cursor goes home
     col_ = 0;
     pending_wrap_ = false;

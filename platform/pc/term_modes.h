@@ -82,7 +82,7 @@ class TermModes {
   void reverse_index();
   void save_cursor();
   void restore_cursor();
-  int region_first() const { return region_top_ > 0 ? region_top_ - 1 : 0; }
+  int region_first() const { return region_top_ > 0 ? std::min(region_top_, rows_) - 1 : 0; }
   int region_last() const { return region_bottom_ > 0 ? std::min(region_bottom_, rows_) - 1 : rows_ - 1; }
   bool autowrap() const { return dec_mode(7) != 0; }
   void soft_reset();

@@ -207,6 +207,14 @@ TEST(TermModes, CursorMovesAsInATerminal) {
       "\x1b]0;title\x07text\x1b[31mred",
       "\x1b[5;5H\x1b[?1049h\x1b[2;2Halt\x1b[?1049l",
       "\x1b[5;5H\x1b" "c",
+      // Scroll regions a terminal does not take as given (one was a fuzzer's find).
+      "\x1b[12;1;1;1;1r\x1b[?6h\x1b[3;4Hx\n\n",
+      "\x1b[30;40r\x1b[?6h\x1b[2;2Hy\x1bM",
+      "\x1b[20;40r\x1b[?6h\x1b[9;1H\n\n\n\n\n\n",
+      "\x1b[5;0r\x1b[3;3Hz",
+      "\x1b[0;5r\x1b[?6h\x1b[9;1H\n\n\n\n\n\n",
+      "\x1b[7;7r\x1b[?6h\x1b[2;1H",
+      "\x1b[1;24r\x1b[?6h\x1b[30;1H",
   };
   for (const std::string& out : cases) {
     pc::ProgramScreen emu(24, 80);
