@@ -403,6 +403,25 @@ bool begin_held_growth() {
   return true;
 }
 
+// A word half with no word yet is held from the first scan on, at its set
+// size: the words become rows in the order met and the sets the bits set in
+// them, and the word files are written at the next consistent point, the
+// word index by inserting the words in the order met, as the scan would
+// have inserted them, so the bytes are the same.  The scan then keeps no
+// bitmap of every set and makes no insertion through the node cache.
+bool begin_held_sets() {
+  run_state& s = *g;
+  if (s.w.sets.length() != word_header_size) return false;
+  index_entry e;
+  if (index_first(e, s.w.wix) != -2) return false;
+  if (s.journal.mark_held_sets() != 0) return false;
+  s.held = run_state::held_growth{};
+  s.held.active = true;
+  s.cache_complete = true;  // every word is new
+  s.w.sets.detach();
+  return true;
+}
+
 // Writes the word files a held growth stands for: the rows known at the last
 // growth in key order, then the words met since in the order met, at the
 // current set size, which is what the growths on the disk would have left.
@@ -675,6 +694,7 @@ void scan_file(int handle, long n) {
   std::uint32_t b0 = s.counter.bytes_processed;
   int words = 0;
   const bool fast = s.w.sets.fast();
+  if (fast && !s.held.active && s.journal.active()) begin_held_sets();
   if (fast && !s.cache_complete && word_cache_worth_filling()) fill_word_cache();
   if (s.held.active) s.held.begin_file(n);
   s.bit_queue_head = s.bit_queue_count = 0;

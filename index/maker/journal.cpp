@@ -179,6 +179,7 @@ int build_journal::commit_file(const journal_commit& c) {
 }
 
 int build_journal::mark_held_growth() { return append('G', {}); }
+int build_journal::mark_held_sets() { return append('H', {}); }
 
 int build_journal::finish() {
   if (handle_ >= 0) {
@@ -210,6 +211,15 @@ struct parsed {
   // The commits after the first one name rows (words in the order met)
   // instead of set positions.
   std::vector<std::size_t> growths;
+  // The number of commits before the word half began to be held without a
+  // growth, or none.
+  std::size_t held_sets = static_cast<std::size_t>(-1);
+  // The first commit that names rows: the word half was held from there on.
+  std::size_t held_from() const {
+    std::size_t from = growths.empty() ? commits.size() : growths.front();
+    return held_sets < from ? held_sets : from;
+  }
+  bool held() const { return !growths.empty() || held_sets != static_cast<std::size_t>(-1); }
 };
 
 // False when the header is not whole: the run was writing it, and at
@@ -266,6 +276,8 @@ bool parse(const std::string& raw, parsed& out) {
       out.commits.push_back(std::move(c));
     } else if (type == 'G') {
       out.growths.push_back(out.commits.size());
+    } else if (type == 'H') {
+      if (out.held_sets == static_cast<std::size_t>(-1)) out.held_sets = out.commits.size();
     } else {
       break;
     }
@@ -316,7 +328,9 @@ int redo_held_growth(const std::string& name, const parsed& j, const std::vector
   std::vector<std::uint8_t> rows(count * size, 0);
   for (std::size_t r = 0; r < count; ++r) std::memcpy(&rows[r * size], &image[word_header_size + r * ss], ss);
   std::size_t sorted = count;
-  std::size_t next_growth = 1;
+  // (A growth that began the holding changes nothing here: the rows known
+  // then are the image's.)
+  std::size_t next_growth = 0;
   for (std::size_t ci = held_from; ci < j.commits.size(); ++ci) {
     while (next_growth < growths && j.growths[next_growth] <= ci) {
       sorted = words.size();
@@ -438,7 +452,7 @@ int recover_journal(const std::string& name, std::string* why) {
   for (const begin_rec& b : j.begins) touched.insert(b.n);
   // (Files after a held growth are new ones beyond the sets of the
   // checkpoint: they have no bits there.)
-  for (std::size_t ci = 0; ci < j.commits.size() && ci < (j.growths.empty() ? j.commits.size() : j.growths.front()); ++ci)
+  for (std::size_t ci = 0; ci < j.commits.size() && ci < j.held_from(); ++ci)
     touched.insert(j.commits[ci].file_number);
   if (j.begins.size() > j.commits.size()) {
     const begin_rec& last = j.begins.back();
@@ -461,7 +475,7 @@ int recover_journal(const std::string& name, std::string* why) {
   index_open((name + ".wix").c_str(), wix, index_access::read_write);
   index_open((name + ".fix").c_str(), fix, index_access::read_write);
   long wdt_end = j.wdt;
-  const std::size_t held_from = j.growths.empty() ? j.commits.size() : j.growths.front();
+  const std::size_t held_from = j.held_from();
   for (std::size_t ci = 0; ci < j.commits.size(); ++ci) {
     const journal_commit& c = j.commits[ci];
     if (!c.update && !c.file_key.empty()) {
@@ -482,7 +496,7 @@ int recover_journal(const std::string& name, std::string* why) {
     }
   }
   index_close(fix);
-  if (j.growths.empty()) index_close(wix);
+  if (!j.held()) index_close(wix);
 
   // Word sets: every bit of the files the journal names, from its commits.
   int wdt = dos::open(name + ".wdt", dos::open_mode::read_write);
@@ -508,7 +522,7 @@ int recover_journal(const std::string& name, std::string* why) {
         image[at] |= static_cast<std::uint8_t>(0x80 >> (c.file_number % 8));
     }
   }
-  if (!j.growths.empty()) {
+  if (j.held()) {
     dos::close(wdt);
     return redo_held_growth(name, j, image, wix, held_from, why);
   }

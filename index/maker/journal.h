@@ -62,6 +62,9 @@ class build_journal {
   // sets of a layout the disk never had, so recovery ends at this mark (the
   // files committed after it are simply indexed again by the next run).
   int mark_held_growth();
+  // The word half, empty so far, is held in memory from here on at its set
+  // size (no growth): the records name rows as after a held growth.
+  int mark_held_sets();
   // Bytes of records since the checkpoint.
   long record_bytes() const { return record_bytes_; }
   // Deletes the journal (the run ended with everything on the disk).

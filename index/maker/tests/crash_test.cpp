@@ -94,6 +94,56 @@ class crash : public scratch {
     dir = saved;
   }
 
+  // Runs the command whole in a copy, then killed at points from the first one
+  // whose output shows `from` to the end, each time in a fresh copy run again
+  // to the end: the database `name` comes out as the whole run wrote it.
+  void same_files_after_kills(const std::string& name, const std::string& from) {
+    fs::path work = dir / "work", whole = dir / "whole";
+    fs::remove_all(whole);
+    fs::copy(base, whole, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    {
+      fs::path saved = dir;
+      dir = whole;
+      ASSERT_EQ(ixmake(command).status, 0);
+      dir = saved;
+    }
+    // The first point whose output shows text.
+    auto first_showing = [&](const std::string& text, long a, long b) {
+      while (a < b) {
+        long mid = (a + b) / 2;
+        if (killed_run(work, mid).out.find(text) != std::string::npos)
+          b = mid;
+        else
+          a = mid + 1;
+      }
+      return a;
+    };
+    long hi = 1024;
+    while (killed_run(work, hi).out.find("Indexing complete") == std::string::npos) hi *= 2;
+    const long start = first_showing(from, 1, hi);
+    const long done = first_showing("Indexing complete", start, hi);
+    ASSERT_LT(start + 20, done);
+    for (long k = start; k < done; k += (done - start) / 12) {
+      SCOPED_TRACE("killed at point " + std::to_string(k));
+      run_result r = killed_run(work, k);
+      ASSERT_EQ(r.status, 128 + SIGKILL) << r.out;
+      fs::path saved = dir;
+      dir = work;
+      run_result again = ixmake(command);
+      dir = saved;
+      EXPECT_EQ(again.status, 0) << again.out;
+      for (const char* ext : {".wdt", ".wix", ".fdt", ".fix"}) {
+        std::string a = read_bytes(work / (name + ext)), b = read_bytes(whole / (name + ext));
+        if (std::string(ext) == ".fdt") {
+          // The copies' time stamps are the moments they were made.
+          for (std::string* f : {&a, &b})
+            for (std::size_t at = 93; at + 4 <= f->size(); at += 88) f->replace(at, 4, 4, '\0');
+        }
+        EXPECT_TRUE(a == b) << ext << " differs";
+      }
+      for (const char* ext : {".ixj", ".twd", ".twi", ".wdk", ".wik"}) EXPECT_FALSE(fs::exists(work / (name + ext))) << ext;
+    }
+  }
   fs::path base;
   std::string command = "idx @list1 @list2 /C";
 };
@@ -152,50 +202,17 @@ TEST_F(crash, killed_anywhere_the_next_run_repairs_and_completes) {
 TEST_F(crash, killed_while_a_growth_is_held_the_files_come_out_the_same) {
   // Without /C: the compression would put every set in key order again.
   command = "idx @list1 @list2";
-  fs::path work = dir / "work", whole = dir / "whole";
-  fs::remove_all(whole);
-  fs::copy(base, whole, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-  {
-    fs::path saved = dir;
-    dir = whole;
-    ASSERT_EQ(ixmake(command).status, 0);
-    dir = saved;
-  }
-  // The first point whose output shows text.
-  auto first_showing = [&](const std::string& text, long a, long b) {
-    while (a < b) {
-      long mid = (a + b) / 2;
-      if (killed_run(work, mid).out.find(text) != std::string::npos)
-        b = mid;
-      else
-        a = mid + 1;
-    }
-    return a;
-  };
-  long hi = 1024;
-  while (killed_run(work, hi).out.find("Indexing complete") == std::string::npos) hi *= 2;
-  const long grown = first_showing("Reorganizing database... OK.", 1, hi);
-  const long done = first_showing("Indexing complete", grown, hi);
-  ASSERT_LT(grown + 20, done);
-  for (long k = grown; k < done; k += (done - grown) / 12) {
-    SCOPED_TRACE("killed at point " + std::to_string(k));
-    run_result r = killed_run(work, k);
-    ASSERT_EQ(r.status, 128 + SIGKILL) << r.out;
-    fs::path saved = dir;
-    dir = work;
-    run_result again = ixmake(command);
-    dir = saved;
-    EXPECT_EQ(again.status, 0) << again.out;
-    for (const char* ext : {".wdt", ".wix", ".fdt", ".fix"}) {
-      std::string a = read_bytes(work / (std::string("idx") + ext)), b = read_bytes(whole / (std::string("idx") + ext));
-      if (std::string(ext) == ".fdt") {
-        // The copies' time stamps are the moments they were made.
-        for (std::string* f : {&a, &b})
-          for (std::size_t at = 93; at + 4 <= f->size(); at += 88) f->replace(at, 4, 4, '\0');
-      }
-      EXPECT_TRUE(a == b) << ext << " differs";
-    }
-    for (const char* ext : {".ixj", ".twd", ".twi", ".wdk", ".wik"}) EXPECT_FALSE(fs::exists(work / (std::string("idx") + ext))) << ext;
+  same_files_after_kills("idx", "Reorganizing database... OK.");
+}
+
+// A new database is held in memory from its first file on (its words as
+// rows, the word index made at the end): a run killed anywhere in it, then
+// run again, writes the files of a whole run, also when it grows on the way.
+TEST_F(crash, killed_while_a_new_database_is_held_the_files_come_out_the_same) {
+  for (const char* c : {"new @list1 @list2 /F100", "new @list1 @list2 /F60"}) {
+    SCOPED_TRACE(c);
+    command = c;
+    same_files_after_kills("new", "  Adding: [");
   }
 }
 
