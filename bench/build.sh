@@ -156,9 +156,10 @@ measure() {
     i=$((i + 1))
   done
   # The 1 % update: the index and the FTS5 table as built, the listed files
-  # given an older stamp (their bytes stay).
+  # given an older stamp (their bytes stay).  The lock file goes with the
+  # index: it holds what the last run noted of it, as before any update.
   mkdir -p "$r.saved"
-  cp "$r"-ix.fdt "$r"-ix.fix "$r"-ix.wdt "$r"-ix.wix "$r.fts.db" "$r.saved/"
+  cp "$r"-ix.fdt "$r"-ix.fix "$r"-ix.wdt "$r"-ix.wix "$r"-ix.ixl "$r.fts.db" "$r.saved/"
   # The touched files get their own stamps back afterwards: the corpus may
   # be shared with other runs.
   mkdir -p "$r.stamps"
@@ -167,7 +168,7 @@ measure() {
   i=0
   while [ "$i" -lt "$rounds" ]; do
     rm -f "$r-ix.ixj"
-    for x in fdt fix wdt wix; do cp "$r.saved/$(basename "$r")-ix.$x" "$r-ix.$x"; done
+    for x in fdt fix wdt wix ixl; do cp "$r.saved/$(basename "$r")-ix.$x" "$r-ix.$x"; done
     cp "$r.saved/$(basename "$r").fts.db" "$r.fts.db"
     tr '\n' '\0' < "$r.touch" | xargs -0 touch -d '2001-01-01 00:00:00'
     timed "$r.t.update" "'$BIN/ixmake' '$r-ix' '@$list'"
