@@ -183,9 +183,13 @@ int word_sets::add_bit(long pos, long n) {
   if (pos < word_header_size || static_cast<std::size_t>(pos) + set_size_ > image_.size()) return -1;
   std::uint8_t& byte = image_[static_cast<std::size_t>(pos + n / 8)];
   std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (n % 8));
-  for (pending_clear& p : pending_) {
+  // A file has one waiting clearing at most, and the file being scanned is
+  // the one whose clearing came last: the search goes from the end.
+  for (auto it = pending_.rbegin(); it != pending_.rend(); ++it) {
+    pending_clear& p = *it;
+    if (p.n != n) continue;
     std::size_t set = static_cast<std::size_t>(pos - word_header_size) / set_size_;
-    if (p.n != n || set >= p.sets || p.set_again(set)) continue;
+    if (set >= p.sets || p.set_again(set)) break;
     // The first setting since the file's bits were to be cleared: newly set
     // whatever the old bit says.
     p.again[set >> 6] |= std::uint64_t{1} << (set & 63);
