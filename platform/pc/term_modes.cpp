@@ -186,7 +186,7 @@ void TermModes::cursor_csi(char final, const std::vector<int>& p) {
       col_ = std::clamp(std::max(1, param(p, 1, 1)) - 1, 0, cols_ - 1);
       break;
     case 'd': row_ = std::clamp(top + n - 1, top, bottom); break;
-    case 'I': for (int i = 0; i < n; ++i) col_ = std::min(cols_ - 1, (col_ / 8 + 1) * 8); break;
+    case 'I': for (int i = 0; i < n && col_ < cols_ - 1; ++i) col_ = std::min(cols_ - 1, (col_ / 8 + 1) * 8); break;
     case 'Z': for (int i = 0; i < n && col_ > 0; ++i) col_ = (col_ - 1) / 8 * 8; break;
     case 's': if (p.size() == 1 && p[0] < 0) save_cursor(); break;
     case 'u': restore_cursor(); break;

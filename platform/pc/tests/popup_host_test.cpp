@@ -215,6 +215,8 @@ TEST(TermModes, CursorMovesAsInATerminal) {
       "\x1b[0;5r\x1b[?6h\x1b[9;1H\n\n\n\n\n\n",
       "\x1b[7;7r\x1b[?6h\x1b[2;1H",
       "\x1b[1;24r\x1b[?6h\x1b[30;1H",
+      // Tab counts far past the line end at once (one was a fuzzer's find).
+      "a\x1b[1999999999Ib\x1b[1999999999Zc",
   };
   for (const std::string& out : cases) {
     pc::ProgramScreen emu(24, 80);
