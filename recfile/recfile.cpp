@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <vector>
 
 #include "platform/dos/error.h"
 #include "platform/dos/file.h"
@@ -118,14 +121,52 @@ struct cache_slot {
   std::uint8_t node[index_node_size] = {};
 };
 
+bool plausible_position(std::int32_t pos) {
+  return pos >= index_header_size && (pos - index_header_size) % index_node_size == 0;
+}
+
 cache_slot g_cache[cache_slots];
 index_node_table g_tables[cache_slots];  // the entry offsets of each slot's node
 int g_current = 0;
 
-// The table of a node buffer: the root's in the handle, a cached node's
-// beside its slot; none for other buffers.
+// The nodes of a file held out of the cache (index_hold_nodes): node k at
+// position 1030 + 1024 k, with its table.
+struct node_store {
+  int file = 0;
+  std::vector<std::unique_ptr<std::uint8_t[]>> nodes;
+  std::deque<index_node_table> tables;
+  std::uint8_t* add() {
+    nodes.emplace_back(new std::uint8_t[index_node_size]());
+    tables.emplace_back();
+    return nodes.back().get();
+  }
+};
+std::vector<std::unique_ptr<node_store>> g_stores;
+
+node_store* store_of(int file) {
+  for (auto& st : g_stores)
+    if (st->file == file) return st.get();
+  return nullptr;
+}
+
+void drop_store(int file) {
+  for (std::size_t i = 0; i < g_stores.size(); ++i)
+    if (g_stores[i]->file == file) {
+      g_stores.erase(g_stores.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+}
+
+// The table of a node buffer: the root's in the handle, a cached or held
+// node's beside it; none for other buffers.
 index_node_table* table_of(index_handle& h, const std::uint8_t* n) {
   if (n == h.header) return &h.root_table;
+  if (node_store* st = store_of(h.file)) {
+    const std::int32_t pos = get32(n + off_own);
+    if (!plausible_position(pos)) return nullptr;
+    const std::size_t k = static_cast<std::size_t>((pos - index_header_size) / index_node_size);
+    return k < st->nodes.size() && st->nodes[k].get() == n ? &st->tables[k] : nullptr;
+  }
   const auto at = reinterpret_cast<std::uintptr_t>(n), first = reinterpret_cast<std::uintptr_t>(&g_cache[0]);
   if (at < first || at >= first + sizeof g_cache) return nullptr;
   const std::size_t i = (at - first) / sizeof(cache_slot);
@@ -188,9 +229,6 @@ cache_slot& take_slot(int file, std::int32_t pos) {
   return s;
 }
 
-bool plausible_position(std::int32_t pos) {
-  return pos >= index_header_size && (pos - index_header_size) % index_node_size == 0;
-}
 
 // The node at `level` with position `pos`; the root for level 0.
 std::uint8_t* fetch(index_handle& h, int level, std::int32_t pos) {
@@ -201,6 +239,12 @@ std::uint8_t* fetch(index_handle& h, int level, std::int32_t pos) {
   if (level >= index_max_levels || !plausible_position(pos)) fatal(index_msg_read, pos);
   for (int k = 0; k < level; ++k)
     if (h.path[k].position == pos) fatal(index_msg_read, pos);  // points back up the path
+  if (node_store* st = store_of(h.file)) {
+    const std::size_t k = static_cast<std::size_t>((pos - index_header_size) / index_node_size);
+    if (k >= st->nodes.size()) fatal(index_msg_read, pos);
+    h.path[level].position = pos;
+    return st->nodes[k].get();
+  }
   for (int i = 0; i < cache_slots; ++i) {
     cache_slot& s = g_cache[i];
     if (s.file == h.file && s.position == pos) {
@@ -223,7 +267,7 @@ std::uint8_t* fetch(index_handle& h, int level, std::int32_t pos) {
 void mark_dirty(index_handle& h, int level) {
   if (level == 0)
     h.header_dirty = true;
-  else
+  else if (!store_of(h.file))  // (held nodes are all written at close)
     g_cache[g_current].dirty = true;
 }
 
@@ -309,6 +353,9 @@ void copy_out(const std::uint8_t* n, int off, index_entry& e) {
 // a damaged file; its head must not name a node in use (cached or on the
 // cursor's path), or two buffers would hold one node.
 std::int32_t new_position(index_handle& h) {
+  // (A file is held only with no free list.)
+  if (node_store* st = store_of(h.file))
+    return static_cast<std::int32_t>(index_header_size + index_node_size * static_cast<long>(st->nodes.size()));
   std::int32_t head = get32(h.header + off_free_head);
   if (head != -1) {
     bool in_use = !plausible_position(head);
@@ -393,12 +440,13 @@ void split(index_handle& h, int level, std::uint8_t* node, const std::uint8_t* N
   int m_size = bytes_size(M);
 
   std::int32_t rpos = new_position(h);
-  cache_slot& r = take_slot(h.file, rpos);
-  std::memset(r.node, 0, index_node_size);
-  put32(r.node + off_own, rpos);
-  std::memcpy(entry_at(r.node, 0), entry_at(node, m), static_cast<std::size_t>(U - m));
-  put16(r.node + off_used, U - m);
-  put32(r.node + off_first, get32(M));
+  node_store* st = store_of(h.file);
+  std::uint8_t* right = st ? st->add() : take_slot(h.file, rpos).node;
+  std::memset(right, 0, index_node_size);
+  put32(right + off_own, rpos);
+  std::memcpy(entry_at(right, 0), entry_at(node, m), static_cast<std::size_t>(U - m));
+  put16(right + off_used, U - m);
+  put32(right + off_first, get32(M));
   put16(node + off_used, m);
   put32(M, rpos);
 
@@ -406,11 +454,11 @@ void split(index_handle& h, int level, std::uint8_t* node, const std::uint8_t* N
     insert_bytes(h, node, b, N, n_size);
   } else if (b > m) {
     int rb = b - m - m_size;
-    insert_bytes(h, r.node, rb, N, n_size);
+    insert_bytes(h, right, rb, N, n_size);
     h.path[level].position = rpos;
     h.path[level].offset = static_cast<std::int16_t>(rb);
   }
-  write_block(h.file, rpos, r.node, index_node_size);
+  if (!st) write_block(h.file, rpos, right, index_node_size);
 }
 
 // The root was split and M must go up: the old root moves out as the left
@@ -421,7 +469,10 @@ void new_root(index_handle& h, const std::uint8_t* M) {
   std::memcpy(left, h.header, index_node_size);
   std::int32_t lpos = new_position(h);
   put32(left + off_own, lpos);
-  write_block(h.file, lpos, left, index_node_size);
+  if (node_store* st = store_of(h.file))
+    std::memcpy(st->add(), left, index_node_size);
+  else
+    write_block(h.file, lpos, left, index_node_size);
   int ms = bytes_size(M);
   h.root_table.valid = false;
   put32(h.header + off_first, lpos);
@@ -484,6 +535,12 @@ int index_close(index_handle& h) {
   node_change change;
   if (h.header_dirty) write_block(h.file, 0, h.header, index_header_size);
   h.header_dirty = false;
+  if (node_store* st = store_of(h.file)) {
+    for (std::size_t k = 0; k < st->nodes.size(); ++k)
+      write_block(h.file, static_cast<std::int32_t>(index_header_size + index_node_size * static_cast<long>(k)),
+                  st->nodes[k].get(), index_node_size);
+    drop_store(h.file);
+  }
   for (cache_slot& s : g_cache)
     if (s.file == h.file && s.position != -1) write_back(s);
   for (cache_slot& s : g_cache)
@@ -497,6 +554,7 @@ int index_close(index_handle& h) {
 
 void index_discard(index_handle& h) {
   node_change change;
+  drop_store(h.file);
   for (cache_slot& s : g_cache)
     if (s.file == h.file) {
       s.position = -1;
@@ -505,6 +563,30 @@ void index_discard(index_handle& h) {
   if (h.file > 0) dos::close(h.file);
   h.file = 0;
   h.header_dirty = false;
+}
+
+int index_hold_nodes(index_handle& h) {
+  node_change change;
+  if (store_of(h.file)) return 1;
+  if (get32(h.header + off_free_head) != -1) return 0;
+  const long len = dos::file_length(h.file);
+  if (len < index_header_size || (len - index_header_size) % index_node_size != 0) return 0;
+  // The file's cached nodes go to the file first, then every node comes in.
+  for (cache_slot& s : g_cache)
+    if (s.file == h.file && s.position != -1) {
+      write_back(s);
+      s.position = -1;
+    }
+  auto st = std::make_unique<node_store>();
+  st->file = h.file;
+  for (long pos = index_header_size; pos < len; pos += index_node_size) {
+    std::uint8_t* n = st->add();
+    dos::set_last_error(0);
+    if (dos::read_at(h.file, pos, n, index_node_size) != index_node_size) fatal_io(index_msg_read, pos);
+    if (!node_sound(n, static_cast<std::int32_t>(pos), &st->tables.back())) fatal(index_msg_read, pos);
+  }
+  g_stores.push_back(std::move(st));
+  return 1;
 }
 
 static int insert_at_cursor(index_entry& entry, index_handle& h, std::size_t klen, bool checked = true);

@@ -97,6 +97,13 @@ int index_last(index_entry& entry, index_handle& h);
 int index_next(index_entry& entry, index_handle& h);
 int index_prev(index_entry& entry, index_handle& h);
 
+// Keeps every node of the file in memory, out of the node cache, until
+// index_close writes them all: for a file the builder makes whole (a
+// rebuild's new word index), whose insertions would otherwise pass every
+// node through the 32 slots.  The bytes written are those of the cache.
+// 1, or 0 (nothing changed) for a file with a free list or a torn length.
+int index_hold_nodes(index_handle& h);
+
 // Closes the file without writing anything and forgets its cached nodes
 // (for recovering after a fatal-hook exception in tests and fuzzing).
 void index_discard(index_handle& h);

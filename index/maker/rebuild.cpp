@@ -211,6 +211,8 @@ int write_word_files(word_half& w, const word_layout& src,
   index_handle ti;
   index_create(twi.c_str(), ti);
   dos::set_held(ti.file, true);
+  // Every key goes in: the whole new index is held, not just 32 of its nodes.
+  index_hold_nodes(ti);
 
   const std::size_t size = src.header.set_size;
   std::uint8_t hb[word_header_size];
@@ -251,6 +253,7 @@ int write_word_files(word_half& w, const word_layout& src,
       index_close(ti);
       index_open(twi.c_str(), ti, index_access::read_write);
       dos::set_held(ti.file, true);
+      index_hold_nodes(ti);
     }
     index_entry ne;
     const std::string& k = src.keys[i];

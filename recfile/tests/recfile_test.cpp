@@ -863,8 +863,11 @@ TEST_F(Recfile, FilesMatchTheAlgorithmByteForByte) {
     return k;
   };
   // Random order through index_insert, with a close and reopen on the way;
-  // ascending runs with strays through index_append.
-  for (bool append : {false, true}) {
+  // ascending runs with strays through index_append; each through the node
+  // cache and with the nodes held in memory.
+  for (int run = 0; run < 4; ++run) {
+    const bool append = run % 2 == 1, hold = run >= 2;
+    SCOPED_TRACE(hold ? "nodes held" : "node cache");
     std::vector<std::string> keys;
     for (int i = 0; i < 25000; ++i) keys.push_back(random_key());
     if (append) {
@@ -873,9 +876,12 @@ TEST_F(Recfile, FilesMatchTheAlgorithmByteForByte) {
       for (std::size_t i = 7; i < keys.size(); i += 101) keys[i] = keys[i - 7];  // present already
     }
     model_tree model;
-    std::string path = file(append ? "append.wix" : "insert.wix");
+    std::string path = file(std::string(append ? "append" : "insert") + (hold ? "-held" : "") + ".wix");
     index_handle h;
     index_create(path.c_str(), h);
+    if (hold) {
+      ASSERT_EQ(index_hold_nodes(h), 1);
+    }
     for (std::size_t i = 0; i < keys.size(); ++i) {
       auto e = make(keys[i], static_cast<std::int32_t>(i));
       int want = model.insert(keys[i], static_cast<std::int32_t>(i));
@@ -884,6 +890,9 @@ TEST_F(Recfile, FilesMatchTheAlgorithmByteForByte) {
         index_close(h);
         ASSERT_EQ(bytes_of(path), model.f) << "at the reopen";
         index_open(path.c_str(), h, index_access::read_write);
+        if (hold) {
+          ASSERT_EQ(index_hold_nodes(h), 1);
+        }
       }
     }
     EXPECT_GE(index_level_count(h), 3);
