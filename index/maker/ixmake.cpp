@@ -25,6 +25,7 @@
 #include "index/db/access.h"
 #include "index/db/cli.h"
 #include "index/db/database.h"
+#include "index/db/keylist.h"
 #include "index/db/keynames.h"
 #include "platform/dos/commit.h"
 #include "platform/dos/datadir.h"
@@ -172,6 +173,11 @@ struct run_state {
 
   // The directory of the files being looked at, held open.
   dos::directory_handle dir;
+  // Every key of the file index with its record position, when the file
+  // index could be read in whole at the start (kept up to date with every
+  // key inserted); else the keys are looked up in the file index itself.
+  std::unordered_map<std::string, std::int32_t> file_keys;
+  bool file_keys_known = false;
   // The names of the directories met, by key spelling (case twins), and
   // whether two of a directory's names share one; the last one asked for.
   struct dir_names {
@@ -864,6 +870,32 @@ std::string case_twin_owner(const std::string& path) {
   return *s.last_dir + k->second.name;
 }
 
+// index_find in the file index for the key (e holds it): 1 and e's record
+// position when it is there, else 0.
+int find_file_key(const std::string& key, index_entry& e) {
+  run_state& s = *g;
+  if (!s.file_keys_known) return index_find(e, s.fix);
+  auto it = s.file_keys.find(key);
+  if (it == s.file_keys.end()) return 0;
+  e.record_position = it->second;
+  return 1;
+}
+
+void file_key_added(const std::string& key, const index_entry& e) {
+  if (g->file_keys_known) g->file_keys.emplace(key, e.record_position);
+}
+
+// The keys of the file index, read in whole once (a run looks up the key of
+// every file it is given).
+void load_file_keys() {
+  run_state& s = *g;
+  key_list keys;
+  if (!keys.read(s.fix)) return;
+  s.file_keys.reserve(keys.size() + keys.size() / 2);
+  for (std::size_t i = 0; i < keys.size(); ++i) s.file_keys.emplace(keys.key(i), keys.record_position(i));
+  s.file_keys_known = true;
+}
+
 // True when text holds a or b (a plain loop: find_first_of searches its set
 // once for every character).
 bool has_any(const std::string& text, char a, char b) {
@@ -911,7 +943,7 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
   if (deferred) {
     // A file new to the index is opened anyway: the open is its permission
     // test.  Any other file only needs the test.
-    if (key_fits && (known = index_find(e, s.fix)) != 1) {
+    if (key_fits && (known = find_file_key(key, e)) != 1) {
       early = s.dir.open_ordinary(in_held_dir(path), now);
       if (early < 1) {
         if (early >= 0) dos::close(early);
@@ -966,7 +998,7 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
     return;
   }
   // (Nothing changes the file index between the two places.)
-  if ((known >= 0 ? known : index_find(e, s.fix)) == 1) {
+  if ((known >= 0 ? known : find_file_key(key, e)) == 1) {
     std::int32_t pos = e.record_position;
     std::uint8_t raw[file_record_size];
     // A position off the records (a damaged file index) names no record.
@@ -1072,6 +1104,7 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
     dos::close(h);
     end_run(1);
   }
+  file_key_added(key, e);
   std::printf("  Adding: [%-12s] ...", column_name(shown).c_str());
   std::fflush(stdout);
   s.scanning_record = static_cast<std::int32_t>(pos);
@@ -1552,6 +1585,7 @@ int run(const dos::command_line& cl) {
   check_keyed_files();
   noted_directories(s.name, s.noted_dirs);
   s.kept_dirs = s.noted_dirs;
+  load_file_keys();
   s.word_open = true;
   s.journal.void_records();
 
