@@ -255,6 +255,16 @@ void word_sets::clear_pending() {
   if (pending_.empty()) return;
   std::vector<pending_clear> files;
   files.swap(pending_);
+  // Each file's byte, mask and bits, worked out once for the whole pass.
+  struct clearing {
+    std::size_t off, sets;
+    std::uint8_t mask;
+    const pending_clear* file;
+  };
+  std::vector<clearing> todo;
+  todo.reserve(files.size());
+  for (const pending_clear& f : files)
+    todo.push_back({static_cast<std::size_t>(f.n / 8), f.sets, static_cast<std::uint8_t>(0x80 >> (f.n % 8)), &f});
   std::size_t size = image_.size();
   std::size_t set = 0;
   for (std::size_t p = word_header_size; p < size; p += set_size_, ++set) {
@@ -263,22 +273,21 @@ void word_sets::clear_pending() {
     std::size_t whole = 0;
     std::uint8_t* row = p + set_size_ <= size ? image_.piece(p, set_size_, whole) : nullptr;
     if (whole < set_size_) row = nullptr;
-    for (const pending_clear& f : files) {
-      if (set >= f.sets) continue;
-      const std::size_t off = static_cast<std::size_t>(f.n / 8), at = p + off;
-      const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (f.n % 8));
+    for (const clearing& c : todo) {
+      if (set >= c.sets) continue;
+      const std::size_t at = p + c.off;
       // A set cut short by the end of the file: the byte written back lands
       // at the end, as a one-byte write there would.
       if (!row && at >= size) {
-        if (f.set_again(set)) continue;
+        if (c.file->set_again(set)) continue;
         image_.resize(at + 1);
         size = image_.size();
       }
-      std::uint8_t& byte = row ? row[off] : image_[at];
+      std::uint8_t& byte = row ? row[c.off] : image_[at];
       // Only a byte that changes is written to (a view's page is read only).
-      if (!(byte & mask) && at < static_cast<std::size_t>(disk_length_)) continue;
-      if (f.set_again(set)) continue;
-      byte = static_cast<std::uint8_t>(byte & ~mask);
+      if (!(byte & c.mask) && at < static_cast<std::size_t>(disk_length_)) continue;
+      if (c.file->set_again(set)) continue;
+      byte = static_cast<std::uint8_t>(byte & ~c.mask);
       mark_range(at, at + 1);
     }
   }
