@@ -67,20 +67,10 @@ long scan_read_block(scan_buffer& b, int handle, const bool word_table[256], sca
 
 int scan_next_word(scan_buffer& b, const bool word_table[256], char** word) {
   (void)word_table;  // the block's own copy (b.table) is used
-  const std::uint8_t* t = b.table;
-  auto* d = reinterpret_cast<unsigned char*>(b.data);
-  unsigned char* p = d + b.pos;
-  unsigned char* end = d + b.fill;
-  while (p < end && !t[*p]) ++p;
-  if (p >= end) {
-    b.pos = b.fill;
-    return 0;
-  }
-  unsigned char* start = p;
-  unsigned char* limit = end - p > scan_max_word ? p + scan_max_word : end;
-  while (p < limit && t[*p]) ++p;
-  *p = '\0';  // p <= end: at most the end mark is overwritten
-  b.pos = p - d;
+  unsigned char* start;
+  const int len = scan_find_word(b, &start);
+  if (len == 0) return 0;
+  start[len] = '\0';
   *word = reinterpret_cast<char*>(start);
-  return static_cast<int>(p - start);
+  return len;
 }

@@ -56,6 +56,27 @@ long scan_read_block(scan_buffer& b, int handle, const bool word_table[256], sca
 // space that ends the block.
 int scan_next_word(scan_buffer& b, const bool word_table[256], char** word);
 
+// The next word of the block without its NUL: its first character in
+// *start and its length (b.pos on the byte after it), or 0 when the block
+// has no more words.  The word ends at most at the fill, so its NUL
+// overwrites at most the end mark.
+inline int scan_find_word(scan_buffer& b, unsigned char** start) {
+  const std::uint8_t* t = b.table;
+  auto* d = reinterpret_cast<unsigned char*>(b.data);
+  unsigned char* p = d + b.pos;
+  unsigned char* end = d + b.fill;
+  while (p < end && !t[*p]) ++p;
+  if (p >= end) {
+    b.pos = b.fill;
+    return 0;
+  }
+  *start = p;
+  unsigned char* limit = end - p > scan_max_word ? p + scan_max_word : end;
+  while (p < limit && t[*p]) ++p;
+  b.pos = p - d;
+  return static_cast<int>(p - *start);
+}
+
 // "A"-"Z" of 8 bytes lower-cased at once (no other byte changes).
 inline std::uint64_t lower_ascii8(std::uint64_t x) {
   constexpr std::uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
@@ -72,22 +93,11 @@ inline std::uint64_t lower_ascii8(std::uint64_t x) {
 // a time (the bytes after it in each piece are stored back as they were),
 // so that reading it again in 8-byte pieces takes the stored values whole.
 inline int scan_next_lowered(scan_buffer& b, char** word, std::uint64_t* head) {
-  const std::uint8_t* t = b.table;
-  auto* d = reinterpret_cast<unsigned char*>(b.data);
-  unsigned char* p = d + b.pos;
-  unsigned char* end = d + b.fill;
-  while (p < end && !t[*p]) ++p;
-  if (p >= end) {
-    b.pos = b.fill;
-    return 0;
-  }
-  unsigned char* start = p;
-  unsigned char* limit = end - p > scan_max_word ? p + scan_max_word : end;
-  while (p < limit && t[*p]) ++p;
-  // p <= end: at most the end mark becomes the NUL.  The slack after the end
-  // mark keeps every 8-byte piece inside the block.
-  const int len = static_cast<int>(p - start);
-  b.pos = p - d;
+  unsigned char* start;
+  const int len = scan_find_word(b, &start);
+  if (len == 0) return 0;
+  unsigned char* p = start + len;
+  // The slack after the end mark keeps every 8-byte piece inside the block.
   *word = reinterpret_cast<char*>(start);
   for (int i = 0; i < len; i += 8) {
     std::uint64_t x;

@@ -94,6 +94,17 @@ class crash : public scratch {
     dir = saved;
   }
 
+  // The first kill point in [a, b) whose output shows text (b when none).
+  long first_point_showing(const fs::path& work, const std::string& text, long a, long b) {
+    while (a < b) {
+      long mid = (a + b) / 2;
+      if (killed_run(work, mid).out.find(text) != std::string::npos)
+        b = mid;
+      else
+        a = mid + 1;
+    }
+    return a;
+  }
   // Runs the command whole in a copy, then killed at points from the first one
   // whose output shows `from` to the end, each time in a fresh copy run again
   // to the end: the database `name` comes out as the whole run wrote it.
@@ -107,17 +118,7 @@ class crash : public scratch {
       ASSERT_EQ(ixmake(command).status, 0);
       dir = saved;
     }
-    // The first point whose output shows text.
-    auto first_showing = [&](const std::string& text, long a, long b) {
-      while (a < b) {
-        long mid = (a + b) / 2;
-        if (killed_run(work, mid).out.find(text) != std::string::npos)
-          b = mid;
-        else
-          a = mid + 1;
-      }
-      return a;
-    };
+    auto first_showing = [&](const std::string& text, long a, long b) { return first_point_showing(work, text, a, b); };
     long hi = 1024;
     while (killed_run(work, hi).out.find("Indexing complete") == std::string::npos) hi *= 2;
     const long start = first_showing(from, 1, hi);
@@ -167,17 +168,7 @@ TEST_F(crash, killed_anywhere_the_next_run_repairs_and_completes) {
   const long total = lo;  // the last point that still kills
   ASSERT_GT(total, 1000);
   // The first point at which the output shows `text`.
-  auto first_showing = [&](const std::string& text) {
-    long a = 1, b = total + 1;
-    while (a < b) {
-      long mid = (a + b) / 2;
-      if (killed_run(work, mid).out.find(text) != std::string::npos)
-        b = mid;
-      else
-        a = mid + 1;
-    }
-    return a;
-  };
+  auto first_showing = [&](const std::string& text) { return first_point_showing(work, text, 1, total + 1); };
   const long grow_start = first_showing("Reorganizing database... ");
   const long grow_end = first_showing("Reorganizing database... OK.");
   ASSERT_LT(grow_start, grow_end);
