@@ -1,5 +1,6 @@
 #include "recfile/recfile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -292,7 +293,10 @@ bool scan(const std::uint8_t* n, const char* key, std::int16_t& offset, index_no
       int lo = 0, hi = table->count;  // the first entry not smaller than key is in [lo, hi]
       while (lo < hi) {
         int mid = (lo + hi) / 2;
-        int c = std::strcmp(key, entry_key(n, table->at[mid]));
+        const char* k = entry_key(n, table->at[mid]);
+        // Most keys differ in their first byte: no call for those.
+        int c = key[0] != k[0] ? static_cast<unsigned char>(key[0]) - static_cast<unsigned char>(k[0])
+                               : std::strcmp(key, k);
         if (c == 0) {
           offset = table->at[mid];
           return true;
@@ -376,10 +380,11 @@ std::int32_t new_position(index_handle& h) {
 
 // True when off is -1, used_bytes or the start of an entry of node n.  A
 // cursor that does not fit its node can only come from a damaged file.
-bool cursor_fits(const std::uint8_t* n, int off) {
+bool cursor_fits(const std::uint8_t* n, int off, const index_node_table* table = nullptr) {
   int u = used(n);
   if (off == -1 || off == u) return true;
   if (off < 0 || off > u) return false;
+  if (table && table->valid) return std::binary_search(table->at, table->at + table->count, off);
   int o = 0;
   while (o < off) o += entry_size(n, o);
   return o == off;
@@ -390,7 +395,7 @@ std::uint8_t* checked_cursor_node(index_handle& h, int level) {
   std::uint8_t* n = fetch(h, level, h.path[level].position);
   index_path_element& p = h.path[level];
   if (p.fits_epoch == g_node_epoch && p.fits_position == p.position && p.fits_offset == p.offset) return n;
-  if (!cursor_fits(n, p.offset)) fatal(index_msg_read, p.position);
+  if (!cursor_fits(n, p.offset, table_of(h, n))) fatal(index_msg_read, p.position);
   p.fits_position = p.position;
   p.fits_offset = p.offset;
   p.fits_epoch = g_node_epoch;
