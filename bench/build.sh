@@ -135,9 +135,17 @@ measure() {
   i=0
   while [ "$i" -lt "$rounds" ]; do
     rm -f "$r"-ix.* "$r"-ixf.* "$r.fts.db" "$r.floor.wdt"
-    timed "$r.t.fresh" "'$BIN/ixmake' '$r-ix' '@$list'"
-    timed "$r.t.fts" "sqlite3 '$r.fts.db' < '$r.fts.sql'"
-    timed "$r.t.freshf" "'$BIN/ixmake' '$r-ixf' '@$list' /F$files"
+    # The build as typed and the one with /F take turns after FTS5 (whose
+    # written pages are still going to the disk then).
+    if [ $((i % 2)) -eq 0 ]; then
+      timed "$r.t.fresh" "'$BIN/ixmake' '$r-ix' '@$list'"
+      timed "$r.t.fts" "sqlite3 '$r.fts.db' < '$r.fts.sql'"
+      timed "$r.t.freshf" "'$BIN/ixmake' '$r-ixf' '@$list' /F$files"
+    else
+      timed "$r.t.freshf" "'$BIN/ixmake' '$r-ixf' '@$list' /F$files"
+      timed "$r.t.fts" "sqlite3 '$r.fts.db' < '$r.fts.sql'"
+      timed "$r.t.fresh" "'$BIN/ixmake' '$r-ix' '@$list'"
+    fi
     if [ -n "$FLOOR" ]; then timed "$r.t.floor" "'$FLOOR' '$list' '$r.floor.wdt' $wdt_bytes"; else echo 0 >> "$r.t.floor"; fi
     i=$((i + 1))
   done
