@@ -265,6 +265,18 @@ void word_sets::clear_pending() {
   todo.reserve(files.size());
   for (const pending_clear& f : files)
     todo.push_back({static_cast<std::size_t>(f.n / 8), f.sets, static_cast<std::uint8_t>(0x80 >> (f.n % 8)), &f});
+  // Sets every file's clearing covers and that lie whole in the file as it
+  // is on the disk: where none of the files' bits is set there, nothing
+  // changes, which one test of the bytes together shows.
+  std::size_t common = todo[0].sets;
+  for (const clearing& c : todo) common = c.sets < common ? c.sets : common;
+  std::vector<std::uint32_t> offs;
+  std::vector<std::uint8_t> masks;
+  for (const clearing& c : todo) {
+    offs.push_back(static_cast<std::uint32_t>(c.off));
+    masks.push_back(c.mask);
+  }
+  const std::size_t count = todo.size();
   std::size_t size = image_.size();
   std::size_t set = 0;
   for (std::size_t p = word_header_size; p < size; p += set_size_, ++set) {
@@ -273,6 +285,11 @@ void word_sets::clear_pending() {
     std::size_t whole = 0;
     std::uint8_t* row = p + set_size_ <= size ? image_.piece(p, set_size_, whole) : nullptr;
     if (whole < set_size_) row = nullptr;
+    if (row && set < common && p + set_size_ <= static_cast<std::size_t>(disk_length_)) {
+      unsigned any = 0;
+      for (std::size_t i = 0; i < count; ++i) any |= row[offs[i]] & masks[i];
+      if (!any) continue;
+    }
     for (const clearing& c : todo) {
       if (set >= c.sets) continue;
       const std::size_t at = p + c.off;
