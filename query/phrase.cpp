@@ -556,10 +556,14 @@ int scan_proximity(int handle, int k) {
   });
 }
 
-int scan_file_chain(int handle, int k) {
+namespace {
+
+// scan_file_chain; at_start tells that the handle is just opened, so the
+// first pass needs no seek to the start.
+int scan_chain(int handle, int k, bool at_start) {
   int found = 1;
-  for (;;) {
-    if (dos::seek(handle, 0, dos::seek_from::start) < 0) {
+  for (;; at_start = false) {
+    if (!at_start && dos::seek(handle, 0, dos::seek_from::start) < 0) {
       found = 0;
       break;
     }
@@ -581,6 +585,10 @@ int scan_file_chain(int handle, int k) {
   dos::close(handle);
   return found;
 }
+
+}  // namespace
+
+int scan_file_chain(int handle, int k) { return scan_chain(handle, k, false); }
 
 namespace {
 
@@ -606,7 +614,7 @@ void scan_candidate(candidate& c, key_paths& paths, int k) {
     c.shown = path.empty() ? shown_key_path(c.key.c_str()) : path;
     return;
   }
-  c.outcome = scan_file_chain(h, k) ? candidate::matched : candidate::unmatched;
+  c.outcome = scan_chain(h, k, true) ? candidate::matched : candidate::unmatched;
 }
 
 // Scans the candidates not yet taken, one at a time, each with its scan's

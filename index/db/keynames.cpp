@@ -1,6 +1,7 @@
 #include "index/db/keynames.h"
 
 #include <cctype>
+#include <string_view>
 
 #include "index/db/database.h"
 #include "platform/dos/file.h"
@@ -49,6 +50,19 @@ std::string key_name_in(const dos::dir_listing* l, const std::string& name) {
   return first < 0 ? std::string() : std::string(l->name(static_cast<std::size_t>(first)));
 }
 
+// The last name of a directory path with its trailing "/" ("" for "").
+std::string_view last_name(std::string_view dir) {
+  if (!dir.empty() && dir.back() == '/') dir.remove_suffix(1);
+  std::size_t slash = dir.rfind('/');
+  return slash == std::string_view::npos ? dir : dir.substr(slash + 1);
+}
+
+bool has_small_letters(std::string_view s) {
+  for (char c : s)
+    if (c >= 'a' && c <= 'z') return true;
+  return false;
+}
+
 }  // namespace
 
 std::string key_paths::find(const std::string& key) {
@@ -64,9 +78,12 @@ std::string key_paths::find(const std::string& key) {
     const std::shared_ptr<const dos::dir_listing>* listing = dirs_.made(dir);
     if (!listing) {
       // Before the directory is listed: the name as the key spells it wins
-      // when it is there, and then no listing is needed.
+      // when it is there, and then no listing is needed.  Only a directory
+      // whose own name has no small letters is likely to hold such names
+      // (a tree of DOS names); elsewhere the look nearly always fails.
       dos::file_info info;
-      if (!name.empty() && name[0] != '.' && dos::look_ordinary(d + name, info) == 0) return d + name;
+      if (!name.empty() && name[0] != '.' && !has_small_letters(last_name(d)) && dos::look_ordinary(d + name, info) == 0)
+        return d + name;
       listing = &dirs_.get(dir, [&] { return dos::list_directory(dir); });
     }
     std::string found = key_name_in(listing->get(), name);

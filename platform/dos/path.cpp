@@ -70,13 +70,13 @@ path_parts split_path(const std::string& path) {
 namespace {
 
 // The walk of resolve_path, with the search for one component in a
-// directory given: match(dir, comp) is the name found, or "".
-template <class Match>
-std::string resolve_walk(const std::string& path, Match match) {
-  if (path.empty() || exists(path)) return path;
+// directory given: match(dir, comp) is the name found, or "";
+// known(dir, comp) is 1 when dir is known to hold the name comp as
+// written, 0 when it is known not to, -1 when only a look can tell.
+template <class Match, class Known>
+std::string resolve_walk(const std::string& path, Match match, Known known) {
+  if (path.empty()) return path;
   std::string p = host_separators(path);
-  if (p != path && exists(p)) return p;
-
   std::string out = p[0] == '/' ? "/" : "";
   std::vector<std::string> comps;
   std::size_t i = 0;
@@ -86,11 +86,20 @@ std::string resolve_walk(const std::string& path, Match match) {
     if (next > i) comps.push_back(p.substr(i, next - i));
     i = next + 1;
   }
+  // A path whose first name is known to be missing as written cannot exist
+  // as written.
+  if (comps.empty() || comps[0] == "." || comps[0] == ".." || known(out, comps[0]) != 0) {
+    if (exists(path)) return path;
+    if (p != path && exists(p)) return p;
+  }
+
   bool trailing = p.back() == '/';
   bool matching = true;
   for (std::size_t k = 0; k < comps.size(); ++k) {
     std::string comp = comps[k];
-    if (matching && comp != "." && comp != ".." && !exists(out + comp)) {
+    int here = matching && comp != "." && comp != ".." ? known(out, comp) : 1;
+    if (here < 0) here = exists(out + comp) ? 1 : 0;
+    if (here == 0) {
       std::string m = match(out, comp);
       if (m.empty())
         matching = false;
@@ -255,16 +264,26 @@ void keep_listings(bool on) {
 }
 
 std::string path_resolver::resolve(const std::string& path) {
-  return resolve_walk(path, [this](const std::string& dir, const std::string& comp) -> std::string {
+  auto match = [this](const std::string& dir, const std::string& comp) -> std::string {
     const std::shared_ptr<const dir_listing>& l = listings_.get(dir, [&] { return list_directory(dir); });
     long i = l ? l->first_folded(comp) : -1;
     return i < 0 ? std::string() : std::string(l->name(static_cast<std::size_t>(i)));
-  });
+  };
+  // A directory listed already answers without a look at the host.
+  auto known = [this](const std::string& dir, const std::string& comp) -> int {
+    const std::shared_ptr<const dir_listing>* l = listings_.made(dir);
+    if (!l || !*l) return -1;
+    for (long i = (*l)->first_folded(comp); i >= 0; i = (*l)->next_folded(static_cast<std::size_t>(i)))
+      if ((*l)->name(static_cast<std::size_t>(i)) == comp) return 1;
+    return 0;
+  };
+  return resolve_walk(path, match, known);
 }
 
 std::string resolve_path(const std::string& path) {
-  if (keeping.load()) return resolve_walk(path, kept_match);
-  return resolve_walk(path, match_in_dir);
+  auto unknown = [](const std::string&, const std::string&) { return -1; };
+  if (keeping.load()) return resolve_walk(path, kept_match, unknown);
+  return resolve_walk(path, match_in_dir, unknown);
 }
 
 std::string real_path(const std::string& path) {

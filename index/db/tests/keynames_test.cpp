@@ -43,6 +43,10 @@ TEST_F(KeyPaths, KeysLeadToTheNamesAReaderOpens) {
   file("Docs/plan.txt");
   file("Docs/.hidden");
   file("Tree/Sub/a.c");
+  // A directory of DOS names, looked at by name before any listing.
+  file("DOSTREE/readme.txt");
+  file("DOSTREE/README.TXT");
+  file("DOSTREE/notes.txt");
   key_paths paths(at(""));
   struct {
     const char* key;
@@ -54,6 +58,9 @@ TEST_F(KeyPaths, KeysLeadToTheNamesAReaderOpens) {
       {".HIDDEN;DOCS\\", ""},
       {"A.C;TREE\\SUB\\", at("Tree/Sub/a.c")},
       {"A.C;NONE\\", ""},
+      {"README.TXT;DOSTREE\\", at("DOSTREE/README.TXT")},
+      {"NOTES.TXT;DOSTREE\\", at("DOSTREE/notes.txt")},
+      {"MISSING.TXT;DOSTREE\\", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(paths.find(c.key), c.want) << c.key;
 }

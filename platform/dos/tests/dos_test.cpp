@@ -238,7 +238,7 @@ TEST_F(Dos, PathResolverGivesResolvePathsAnswers) {
   write_file(p("Other/a.c"), "");
   dos::path_resolver r;
   for (const char* path : {"DOCS/SUB/NOTES.TXT", "docs\\sub\\notes.txt", "Docs/Sub/Notes.TXT", "DOCS/new.txt",
-                           "DOCS/", "OTHER/A.C", "OTHER/", "NONE/A.C", "OTHER/NONE/X", "./OTHER/../DOCS/SUB/"}) {
+                           "DOCS/", "OTHER/A.C", "OTHER/", "NONE/A.C", "OTHER/NONE/X", "./OTHER/../DOCS/SUB/", "docS/", "docS/SUB/", "Other/A.C"}) {
     EXPECT_EQ(r.resolve(p(path)), dos::resolve_path(p(path))) << path;
     EXPECT_EQ(r.resolve(p(path)), dos::resolve_path(p(path))) << path << ", again";
   }
