@@ -1,8 +1,11 @@
 #include "index/maker/wordsets.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
+#include "platform/dos/cores.h"
 #include "platform/dos/file.h"
 
 chunked_bytes& chunked_bytes::operator=(chunked_bytes&& o) noexcept {
@@ -250,7 +253,10 @@ int word_sets::remove_bit(long n) {
 }
 
 // One pass over the sets for every file waiting: each set's bit of each
-// file cleared unless it was set again since.
+// file cleared unless it was set again since.  Every byte's outcome stands
+// alone, so the sets that lie whole in the file as it is on the disk are
+// shared out among threads in contiguous runs; the rest (sets cut short at
+// the end, or newer than some file's clearing) follow on this thread.
 void word_sets::clear_pending() {
   if (pending_.empty()) return;
   std::vector<pending_clear> files;
@@ -263,50 +269,78 @@ void word_sets::clear_pending() {
   };
   std::vector<clearing> todo;
   todo.reserve(files.size());
-  for (const pending_clear& f : files)
-    todo.push_back({static_cast<std::size_t>(f.n / 8), f.sets, static_cast<std::uint8_t>(0x80 >> (f.n % 8)), &f});
-  // Sets every file's clearing covers and that lie whole in the file as it
-  // is on the disk: where none of the files' bits is set there, nothing
-  // changes, which one test of the bytes together shows.
-  std::size_t common = todo[0].sets;
-  for (const clearing& c : todo) common = c.sets < common ? c.sets : common;
   std::vector<std::uint32_t> offs;
   std::vector<std::uint8_t> masks;
-  for (const clearing& c : todo) {
-    offs.push_back(static_cast<std::uint32_t>(c.off));
-    masks.push_back(c.mask);
+  for (const pending_clear& f : files) {
+    todo.push_back({static_cast<std::size_t>(f.n / 8), f.sets, static_cast<std::uint8_t>(0x80 >> (f.n % 8)), &f});
+    offs.push_back(static_cast<std::uint32_t>(f.n / 8));
+    masks.push_back(static_cast<std::uint8_t>(0x80 >> (f.n % 8)));
   }
-  const std::size_t count = todo.size();
+  // Sets every file's clearing covers and that lie whole in the file as it
+  // is on the disk: there no byte lies past the end, and where none of the
+  // files' bits is set nothing changes, which one test of the bytes
+  // together shows.
+  std::size_t common = todo[0].sets;
+  for (const clearing& c : todo) common = c.sets < common ? c.sets : common;
   std::size_t size = image_.size();
-  std::size_t set = 0;
-  for (std::size_t p = word_header_size; p < size; p += set_size_, ++set) {
-    // The set in one piece of memory when it is (it is unless it crosses a
-    // chunk's end or the end of the file).
-    std::size_t whole = 0;
-    std::uint8_t* row = p + set_size_ <= size ? image_.piece(p, set_size_, whole) : nullptr;
-    if (whole < set_size_) row = nullptr;
-    if (row && set < common && p + set_size_ <= static_cast<std::size_t>(disk_length_)) {
-      unsigned any = 0;
-      for (std::size_t i = 0; i < count; ++i) any |= row[offs[i]] & masks[i];
-      if (!any) continue;
-    }
-    for (const clearing& c : todo) {
-      if (set >= c.sets) continue;
-      const std::size_t at = p + c.off;
-      // A set cut short by the end of the file: the byte written back lands
-      // at the end, as a one-byte write there would.
-      if (!row && at >= size) {
-        if (c.file->set_again(set)) continue;
-        image_.resize(at + 1);
-        size = image_.size();
+  const std::size_t on_disk = std::min(size, static_cast<std::size_t>(disk_length_ > 0 ? disk_length_ : 0));
+  const std::size_t whole_sets = on_disk > static_cast<std::size_t>(word_header_size)
+                                     ? (on_disk - word_header_size) / set_size_
+                                     : 0;
+  const std::size_t shared = std::min(common, whole_sets);
+
+  // The sets [from, to): the ones below shared test their bytes together
+  // first; any other may have to grow the file, so only this thread runs
+  // them.
+  auto clear_sets = [&](std::size_t from, std::size_t to) {
+    const std::size_t count = todo.size();
+    for (std::size_t set = from; set < to; ++set) {
+      const std::size_t p = word_header_size + set * set_size_;
+      if (p >= size) break;
+      // The set in one piece of memory when it is (it is unless it crosses
+      // a chunk's end or the end of the file).
+      std::size_t whole = 0;
+      std::uint8_t* row = p + set_size_ <= size ? image_.piece(p, set_size_, whole) : nullptr;
+      if (whole < set_size_) row = nullptr;
+      if (row && set < shared) {
+        unsigned any = 0;
+        for (std::size_t i = 0; i < count; ++i) any |= row[offs[i]] & masks[i];
+        if (!any) continue;
       }
-      std::uint8_t& byte = row ? row[c.off] : image_[at];
-      // Only a byte that changes is written to (a view's page is read only).
-      if (!(byte & c.mask) && at < static_cast<std::size_t>(disk_length_)) continue;
-      if (c.file->set_again(set)) continue;
-      byte = static_cast<std::uint8_t>(byte & ~c.mask);
-      mark_range(at, at + 1);
+      for (const clearing& c : todo) {
+        if (set >= c.sets) continue;
+        const std::size_t at = p + c.off;
+        // A set cut short by the end of the file: the byte written back
+        // lands at the end, as a one-byte write there would.
+        if (!row && at >= size) {
+          if (c.file->set_again(set)) continue;
+          image_.resize(at + 1);
+          size = image_.size();
+        }
+        std::uint8_t& byte = row ? row[c.off] : image_[at];
+        // Only a byte that changes is written to (a view's page is read only).
+        if (!(byte & c.mask) && at < static_cast<std::size_t>(disk_length_)) continue;
+        if (c.file->set_again(set)) continue;
+        byte = static_cast<std::uint8_t>(byte & ~c.mask);
+        mark_range(at, at + 1);
+      }
     }
+  };
+
+  std::size_t threads = std::min<std::size_t>(dos::usable_cores(), max_clear_threads);
+  threads = std::min(threads, shared * set_size_ / (bytes_per_thread ? bytes_per_thread : 1));
+  if (threads > 1) {
+    // Every shared set has its flag already: the threads never grow it.
+    if (dirty_.size() < shared) dirty_.resize(shared, 0);
+    std::vector<std::thread> workers;
+    const std::size_t step = (shared + threads - 1) / threads;
+    for (std::size_t t = 1; t < threads; ++t)
+      workers.emplace_back(clear_sets, std::min(shared, t * step), std::min(shared, (t + 1) * step));
+    clear_sets(0, std::min(shared, step));
+    for (std::thread& w : workers) w.join();
+    clear_sets(shared, static_cast<std::size_t>(-1));
+  } else {
+    clear_sets(0, static_cast<std::size_t>(-1));
   }
 }
 

@@ -97,6 +97,12 @@ class word_sets {
   // Writes every changed set to the file.  0, or -1 on a write failure.
   int flush();
 
+  // The clearing pass takes one more thread (up to max_clear_threads) for
+  // every bytes_per_thread of sets: threads pay off only on a large pass,
+  // which is bound by memory and page faults.
+  static constexpr std::size_t max_clear_threads = 4;
+  std::size_t bytes_per_thread = std::size_t{16} << 20;
+
   // Takes bytes known to equal the whole file as it is on the disk (a
   // rebuild's new file), instead of reading them back.
   void adopt(chunked_bytes&& bytes);
