@@ -225,8 +225,13 @@ long word_sets::append_empty() {
 int word_sets::remove_bit(long n) {
   if (fast_) {
     if (load() != 0) return -1;
+    // The same file twice in a run: its first clearing is done first (which
+    // empties the list being looked through, so the look ends there).
     for (const pending_clear& p : pending_)
-      if (p.n == n) clear_pending();  // the same file twice in a run
+      if (p.n == n) {
+        clear_pending();
+        break;
+      }
     std::size_t size = image_.size();
     std::size_t sets = size > static_cast<std::size_t>(word_header_size)
                            ? (size - word_header_size + set_size_ - 1) / set_size_
