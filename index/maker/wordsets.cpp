@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 #include "platform/dos/cores.h"
@@ -338,10 +339,20 @@ void word_sets::clear_pending() {
     // Every shared set has its flag already: the threads never grow it.
     if (dirty_.size() < shared) dirty_.resize(shared, 0);
     std::vector<std::thread> workers;
+    workers.reserve(threads - 1);
     const std::size_t step = (shared + threads - 1) / threads;
-    for (std::size_t t = 1; t < threads; ++t)
-      workers.emplace_back(clear_sets, std::min(shared, t * step), std::min(shared, (t + 1) * step));
+    // The runs no thread could be started for are done here too.
+    std::size_t started_to = std::min(shared, step);
+    for (std::size_t t = 1; t < threads; ++t) {
+      try {
+        workers.emplace_back(clear_sets, std::min(shared, t * step), std::min(shared, (t + 1) * step));
+      } catch (const std::system_error&) {
+        break;
+      }
+      started_to = std::min(shared, (t + 1) * step);
+    }
     clear_sets(0, std::min(shared, step));
+    clear_sets(started_to, shared);
     for (std::thread& w : workers) w.join();
     clear_sets(shared, static_cast<std::size_t>(-1));
   } else {
