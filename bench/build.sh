@@ -120,12 +120,15 @@ fts_update_sql() {
 # measure TAG DIR LIST ROUNDS: every row for one corpus (files relative to
 # DIR); the medians go into $RUN/TAG.*.
 measure() {
-  tag=$1 dir=$2 list=$3 rounds=$4
+  tag=$1 dir=$2 list=$3 rounds=$4 copies=${5:-1}
   r="$RUN/$tag"
   files=$(wc -l < "$list")
   rm -f "$r".t.*
   fts_sql "$list" > "$r.fts.sql"
-  awk 'NR % 100 == 1' "$list" > "$r.touch"
+  # The copies of the tree are hard links: a file touched in one copy is
+  # touched in all, so one file in 100 x copies is touched, which changes
+  # 1 % of the files.
+  awk -v step=$((100 * copies)) 'NR % step == 1' "$list" > "$r.touch"
   fts_update_sql "$list" > "$r.ftsu.sql"
   cd "$dir"
   # The floor writes a word file of the size the build writes.
@@ -226,7 +229,7 @@ for n in 4 8; do
     sed "s|^|c$c/|" "$RUN/list" >> "$RUN/list.x$n"
     c=$((c + 1))
   done
-  measure "x$n" "$big" "$RUN/list.x$n" 1
+  measure "x$n" "$big" "$RUN/list.x$n" 1 "$n"
 done
 echo
 echo "Growth with copies of the tree (one round each; the word file is words x files / 8 bytes by its format, and"
