@@ -31,13 +31,12 @@ index_fatal_fn index_fatal_hook = index_fatal_default;
 
 namespace {
 
-// Node layout: own position, used bytes, first child, then the entries.
-constexpr int off_own = 0;
-constexpr int off_used = 4;
-constexpr int off_first = 6;
-constexpr int off_entries = 10;
-constexpr int off_free_head = 1024;
-constexpr int off_levels = 1028;
+constexpr int off_own = index_off_own;
+constexpr int off_used = index_off_used;
+constexpr int off_first = index_off_first;
+constexpr int off_entries = index_off_entries;
+constexpr int off_free_head = index_off_free_head;
+constexpr int off_levels = index_off_levels;
 constexpr int cache_slots = 32;
 
 [[noreturn]] void fatal(const char* message, long record, const char* reason = nullptr) {
@@ -854,6 +853,8 @@ int index_prev(index_entry& entry, index_handle& h) {
   copy_out(n, h.path[level].offset, entry);
   return 1;
 }
+
+bool index_node_sound(const std::uint8_t* node, std::int32_t position) { return node_sound(node, position); }
 
 bool index_header_sound(const std::uint8_t header[index_header_size]) {
   int levels = get16(header + off_levels);

@@ -17,6 +17,16 @@ constexpr int index_entries_size = 1014;
 constexpr int index_max_key = 99;     // characters, without the NUL
 constexpr int index_max_levels = 8;
 
+// Where a node keeps its parts (the header, which holds the root, too):
+// own position, used bytes, first child, the entries; in the header also
+// the free-list head and the level count.
+constexpr int index_off_own = 0;
+constexpr int index_off_used = 4;
+constexpr int index_off_first = 6;
+constexpr int index_off_entries = 10;
+constexpr int index_off_free_head = 1024;
+constexpr int index_off_levels = 1028;
+
 // One entry; also the caller's 108-byte argument buffer.
 struct index_entry {
   std::int32_t child = -1;
@@ -112,6 +122,10 @@ void index_discard(index_handle& h);
 // bytes up to 1014 with whole entries, 1 to 8 levels.  index_open makes the
 // same check (and ends the program when it fails).
 bool index_header_sound(const std::uint8_t header[index_header_size]);
+// True when a node read at position describes itself soundly: its own
+// position, its used bytes, and entries that end exactly at the used bytes
+// with keys of at most 99 characters (the check made on every node read).
+bool index_node_sound(const std::uint8_t* node, std::int32_t position);
 
 // Header fields of an open file.
 int index_level_count(const index_handle& h);

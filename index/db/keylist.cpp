@@ -7,39 +7,12 @@
 
 namespace {
 
-// The node layout of a keyed index file.
-constexpr int off_own = 0;
-constexpr int off_used = 4;
-constexpr int off_first = 6;
-constexpr int off_entries = 10;
-constexpr int off_levels = 1028;
+constexpr int off_used = index_off_used;
+constexpr int off_first = index_off_first;
+constexpr int off_entries = index_off_entries;
+constexpr int off_levels = index_off_levels;
 
-std::int32_t get32(const std::uint8_t* p) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                                   (static_cast<std::uint32_t>(p[2]) << 16) |
-                                   (static_cast<std::uint32_t>(p[3]) << 24));
-}
 int get16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
-
-// A node describes itself soundly: its own position, its used bytes, and
-// entries that end exactly at the used bytes with keys of at most 99
-// characters.
-bool node_sound(const std::uint8_t* n, std::int32_t position) {
-  if (get32(n + off_own) != position) return false;
-  int u = get16(n + off_used);
-  if (u > index_entries_size) return false;
-  int o = 0;
-  while (o < u) {
-    if (o + 9 > u) return false;
-    const std::uint8_t* key = n + off_entries + o + 8;
-    int limit = u - o - 8;
-    if (limit > index_max_key + 1) limit = index_max_key + 1;
-    const void* nul = std::memchr(key, 0, static_cast<std::size_t>(limit));
-    if (!nul) return false;
-    o += static_cast<int>(static_cast<const std::uint8_t*>(nul) - key) + 9;
-  }
-  return o == u;
-}
 
 }  // namespace
 
@@ -59,7 +32,7 @@ void key_list::clear() {
 bool key_list::read(const index_handle& h) {
   clear();
   const int levels = get16(h.header + off_levels);
-  if (levels < 1 || levels > index_max_levels || !node_sound(h.header, 0)) return false;
+  if (levels < 1 || levels > index_max_levels || !index_node_sound(h.header, 0)) return false;
   long length = dos::file_length(h.file);
   if (length < index_header_size || length > 0x7FFFFFFFL) return false;
   // Mapped, the pages come straight from the file's cache; only the first
@@ -120,7 +93,7 @@ bool key_list::read(const index_handle& h) {
     for (int k = 0; ok && k <= depth; ++k) ok = path[k].position != child;
     if (!ok) break;
     const std::uint8_t* n = file + child;
-    if (!node_sound(n, child)) {
+    if (!index_node_sound(n, child)) {
       ok = false;
       break;
     }
