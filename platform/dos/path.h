@@ -91,10 +91,15 @@ class once_map {
       if (!p) p = std::make_unique<slot>();
       s = p.get();
     }
-    std::call_once(s->once, [&] {
-      s->value = make();
-      s->made.store(true, std::memory_order_release);
-    });
+    // A slot's own lock, not std::call_once: that wakes waiters with a host
+    // call every time, where an uncontended lock makes none.
+    if (!s->made.load(std::memory_order_acquire)) {
+      std::lock_guard<std::mutex> making(s->mutex);
+      if (!s->made.load(std::memory_order_relaxed)) {
+        s->value = make();
+        s->made.store(true, std::memory_order_release);
+      }
+    }
     return s->value;
   }
   // The value when it has been made already, else null.
@@ -107,7 +112,7 @@ class once_map {
 
  private:
   struct slot {
-    std::once_flag once;
+    std::mutex mutex;  // held while the value is made
     std::atomic<bool> made{false};
     T value{};
   };
@@ -119,12 +124,17 @@ class once_map {
 // regard to case is listed once and kept, for a reader that opens many
 // files of one tree (the directories are taken as unchanging meanwhile).
 // Safe to use from several threads at once.
+class twin_free_dirs;
 class path_resolver {
  public:
   std::string resolve(const std::string& path);
+  // In a directory that twins holds, a name not found as written is looked
+  // for under its likely spellings before the directory is listed.
+  void use_twin_free(twin_free_dirs* twins) { twins_ = twins; }
 
  private:
   once_map<std::shared_ptr<const dir_listing>> listings_;
+  twin_free_dirs* twins_ = nullptr;
 };
 
 // The file a path finally names, symbolic links followed (after the case
