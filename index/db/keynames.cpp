@@ -77,14 +77,28 @@ std::string key_paths::find(const std::string& key) {
     if (!d.empty() && d.back() != '/') d += '/';
     const std::shared_ptr<const dos::dir_listing>* listing = dirs_.made(dir);
     if (!listing) {
-      // Before the directory is listed: the name as the key spells it wins
-      // when it is there, and then no listing is needed.  Only a directory
-      // whose own name has no small letters is likely to hold such names
-      // (a tree of DOS names); elsewhere the look nearly always fails.
       dos::file_info info;
-      if (!name.empty() && name[0] != '.' && !has_small_letters(last_name(d)) && dos::look_ordinary(d + name, info) == 0)
-        return d + name;
-      listing = &dirs_.get(dir, [&] { return dos::list_directory(dir); });
+      if (!name.empty() && name[0] != '.') {
+        if (twins_.holds(d)) {
+          // No two names of one key spelling there: a file found under any
+          // spelling is the one the listing would give.
+          for (const std::string& s : twins_.spellings(name))
+            if (dos::look_ordinary(d + s, info) == 0) return d + s;
+        } else if (!has_small_letters(last_name(d)) && dos::look_ordinary(d + name, info) == 0) {
+          // Before the directory is listed: the name as the key spells it
+          // wins when it is there, and then no listing is needed.  Only a
+          // directory whose own name has no small letters is likely to hold
+          // such names (a tree of DOS names); elsewhere the look nearly
+          // always fails.
+          return d + name;
+        }
+      }
+      listing = &dirs_.get(dir, [&] {
+        std::shared_ptr<const dos::dir_listing> made = dos::list_directory(dir);
+        if (made && !twins_.empty())
+          for (std::size_t e = 0; e < made->size(); ++e) twins_.learn(made->name(e));
+        return made;
+      });
     }
     std::string found = key_name_in(listing->get(), name);
     if (found.empty()) continue;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/dos/path.h"
+#include "platform/dos/twinfree.h"
 
 struct key_name {
   std::string name;  // the name a key leads to
@@ -40,12 +41,17 @@ std::string key_spelling(const std::string& name);
 class key_paths {
  public:
   // index_dir: the directory of the index name ("" for the current one).
-  explicit key_paths(std::string index_dir) : index_dir_(std::move(index_dir)) {}
+  explicit key_paths(std::string index_dir) : index_dir_(std::move(index_dir)) { resolver_.use_twin_free(&twins_); }
+  // Directories with these stamps hold no case twins (the builder's note):
+  // in them a name is looked for under its likely spellings before the
+  // directory is listed.  Before the first find().
+  void trust_twin_free(const std::vector<dos::dir_stamp>& stamps) { twins_.trust(stamps); }
   // The host path of the file a key names, or "" when neither place has it.
   std::string find(const std::string& key);
 
  private:
   std::string index_dir_;
+  dos::twin_free_dirs twins_;
   dos::once_map<std::shared_ptr<const dos::dir_listing>> dirs_;
   // A key's directory as the host spells it, found once per directory.
   dos::once_map<std::string> resolved_;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "index/maker/faults.h"
@@ -190,6 +191,7 @@ struct run_state {
   // The directories with no case twins the last run noted, and those to
   // note at the end of this one.
   dir_stamps noted_dirs, kept_dirs;
+  std::unordered_set<std::string> ancestors_seen;  // directories above those met, looked at
   int too_long = 0;  // files skipped for a key over 99 characters
   std::unordered_map<std::string, std::string> claimed_keys;  // key -> the path that took it in this run
 };
@@ -833,6 +835,35 @@ const char* in_held_dir(const std::string& path) {
   return path.c_str() + leaf;
 }
 
+// The directories above a directory met, up to the one its path starts
+// from, are noted too when they have no case twins: a reader finds a key's
+// directory through them, and in a noted one a likely spelling is looked
+// at instead of listing it.
+void note_ancestors(const std::string& dir) {
+  run_state& s = *g;
+  std::string up = dir;
+  while (!up.empty() && up != "/") {
+    up.pop_back();  // the trailing "/"
+    const std::size_t slash = up.rfind('/');
+    up.resize(slash == std::string::npos ? 0 : slash + 1);
+    // This one and those above it are done already.
+    if (!s.ancestors_seen.insert(up).second) break;
+    dos::dir_stamp st;
+    if (!dos::directory_stamp(up, st)) continue;
+    auto noted = s.noted_dirs.find(up);
+    if (noted != s.noted_dirs.end() && noted->second == st) {
+      s.kept_dirs.emplace(up, st);
+      continue;
+    }
+    if (!dos::directory_handle::settled(st)) continue;
+    dos::directory_handle listed;
+    listed.use(up);
+    bool distinct = false;
+    listed.ordinary_names(&distinct);
+    if (distinct) s.kept_dirs.emplace(up, st);
+  }
+}
+
 // Of names that differ only in letter case, and so share a key, only the
 // one a reader opens for the key is indexed: the path of that one when it is
 // another file than path, else "".
@@ -859,6 +890,7 @@ std::string case_twin_owner(const std::string& path) {
         if (stamped && distinct && dos::directory_handle::settled(st)) s.kept_dirs.emplace(dir, st);
       }
       it = s.key_names_by_dir.emplace(dir, std::move(d)).first;
+      note_ancestors(dir);
     }
     s.last_dir = &it->first;
     s.last_names = &it->second;

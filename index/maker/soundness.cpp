@@ -1,6 +1,7 @@
 #include "index/maker/soundness.h"
 
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #define XXH_INLINE_ALL
@@ -140,8 +141,12 @@ bool noted_keyed_files(const std::string& name, keyed_files_state& out) {
   return true;
 }
 
-bool noted_directories(const std::string& name, dir_stamps& out) {
-  out.clear();
+namespace {
+
+// Walks the directories of the note: each(dir, stamp) for every one.  False
+// when there is no whole note.
+template <class Each>
+bool walk_noted_directories(const std::string& name, Each each) {
   const std::string bytes = lock_file_bytes(name);
   // The section: its mark, the count, the entries, and the hash of them all.
   if (bytes.size() < record_size + 8 + 4 + 8) return false;
@@ -156,16 +161,34 @@ bool noted_directories(const std::string& name, dir_stamps& out) {
     if (end - p < 2) return false;
     const std::size_t len = static_cast<std::size_t>(get(p, 2));
     if (static_cast<std::size_t>(end - p) < len + 32) return false;
-    std::string dir(reinterpret_cast<const char*>(p), len);
+    std::string_view dir(reinterpret_cast<const char*>(p), len);
     p += len;
     dos::dir_stamp st;
     st.device = get(p, 8);
     st.inode = get(p, 8);
     st.seconds = static_cast<std::int64_t>(get(p, 8));
     st.nanoseconds = static_cast<std::int64_t>(get(p, 8));
-    out.emplace(std::move(dir), st);
+    each(dir, st);
   }
   return p == end;
+}
+
+}  // namespace
+
+bool noted_directories(const std::string& name, dir_stamps& out) {
+  out.clear();
+  const bool whole = walk_noted_directories(
+      name, [&out](std::string_view dir, const dos::dir_stamp& st) { out.emplace(std::string(dir), st); });
+  if (!whole) out.clear();
+  return whole;
+}
+
+bool noted_directory_stamps(const std::string& name, std::vector<dos::dir_stamp>& out) {
+  out.clear();
+  const bool whole =
+      walk_noted_directories(name, [&out](std::string_view, const dos::dir_stamp& st) { out.push_back(st); });
+  if (!whole) out.clear();
+  return whole;
 }
 
 void note_run(const std::string& name, const keyed_files_state& state, const dir_stamps& dirs) {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/dos/dirstat.h"
 
@@ -40,6 +41,9 @@ using dir_stamps = std::unordered_map<std::string, dos::dir_stamp>;
 // What the last run noted; false when there is none (or it is not whole).
 bool noted_keyed_files(const std::string& name, keyed_files_state& out);
 bool noted_directories(const std::string& name, dir_stamps& out);
+// The stamps of those directories alone (for a reader, which knows them by
+// their identity, not by the path the builder took).
+bool noted_directory_stamps(const std::string& name, std::vector<dos::dir_stamp>& out);
 
 // Notes both (a failure to write them only costs the next run its walk and
 // its listings).

@@ -155,13 +155,28 @@ std::vector<std::string> directory_handle::ordinary_names(bool* distinct) {
   return out;
 }
 
-bool directory_handle::stamp(dir_stamp& out) {
-  struct stat st;
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+namespace {
+
+void stamp_from(const struct stat& st, dir_stamp& out) {
   out.device = static_cast<std::uint64_t>(st.st_dev);
   out.inode = static_cast<std::uint64_t>(st.st_ino);
   out.seconds = st.st_ctim.tv_sec;
   out.nanoseconds = st.st_ctim.tv_nsec;
+}
+
+}  // namespace
+
+bool directory_stamp(const std::string& dir, dir_stamp& out) {
+  struct stat st;
+  if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  stamp_from(st, out);
+  return true;
+}
+
+bool directory_handle::stamp(dir_stamp& out) {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+  stamp_from(st, out);
   return true;
 }
 

@@ -23,6 +23,10 @@ struct dir_stamp {
   bool operator==(const dir_stamp&) const = default;
 };
 
+// The stamp of the directory dir, the path as written ("" the current one);
+// false when it cannot be had.
+bool directory_stamp(const std::string& dir, dir_stamp& out);
+
 class directory_handle {
  public:
   directory_handle() = default;

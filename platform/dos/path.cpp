@@ -10,6 +10,8 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/dos/twinfree.h"
+
 namespace dos {
 
 namespace {
@@ -265,7 +267,21 @@ void keep_listings(bool on) {
 
 std::string path_resolver::resolve(const std::string& path) {
   auto match = [this](const std::string& dir, const std::string& comp) -> std::string {
-    const std::shared_ptr<const dir_listing>& l = listings_.get(dir, [&] { return list_directory(dir); });
+    if (twins_ && !listings_.made(dir) && twins_->holds(dir)) {
+      // The only name of its spelling there: whichever spelling is found
+      // is the one a listing would give.
+      std::string up = comp;
+      for (char& c : up)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      for (const std::string& s : twins_->spellings(up))
+        if (s != comp && exists(dir + s)) return s;
+    }
+    const std::shared_ptr<const dir_listing>& l = listings_.get(dir, [&] {
+      std::shared_ptr<const dir_listing> made = list_directory(dir);
+      if (twins_ && made)
+        for (std::size_t i = 0; i < made->size(); ++i) twins_->learn(made->name(i));
+      return made;
+    });
     long i = l ? l->first_folded(comp) : -1;
     return i < 0 ? std::string() : std::string(l->name(static_cast<std::size_t>(i)));
   };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "index/db/database.h"
+#include "platform/dos/dirstat.h"
 
 namespace fs = std::filesystem;
 
@@ -93,4 +94,33 @@ TEST_F(KeyPaths, ThreadsGetWhatOneThreadGets) {
     for (std::size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(got[t][i], one[(i + t * 7) % keys.size()]) << t << " " << i;
   EXPECT_EQ(one.back(), "");
   EXPECT_EQ(one[0], at("Dir0/File0.TXT"));
+}
+
+// Directories trusted to hold no case twins (the builder's note) are looked
+// in under likely spellings before any listing; what comes back is what the
+// listing gives, also for names no guess finds and for a directory whose
+// entries changed after its stamp was taken (a twin joined it).
+TEST_F(KeyPaths, TrustedDirectoriesGiveWhatListingsGive) {
+  const char* files[] = {"docs/notes.txt", "docs/ReadMe.txt", "docs/CHANGES", "docs/Sub/deep.txt",
+                         "docs/sub2/x.c",  "late/plan.txt",   "late/Sub/y.txt", "other/Plan.txt"};
+  for (const char* f : files) file(f);
+  std::vector<dos::dir_stamp> stamps;
+  for (const char* d : {"", "docs", "docs/Sub", "docs/sub2", "late", "late/Sub"}) {
+    dos::dir_stamp st;
+    ASSERT_TRUE(dos::directory_stamp(at(d), st)) << d;
+    stamps.push_back(st);
+  }
+  // Twins join two trusted directories after their stamps were taken.
+  file("late/PLAN.TXT");
+  file("late/SUB/y.txt");
+  const std::vector<std::string> keys = {
+      "NOTES.TXT;DOCS\\", "README.TXT;DOCS\\", "CHANGES;DOCS\\", "DEEP.TXT;DOCS\\SUB\\", "X.C;DOCS\\SUB2\\",
+      "MISSING;DOCS\\",   "PLAN.TXT;LATE\\",   "Y.TXT;LATE\\SUB\\", "PLAN.TXT;OTHER\\"};
+  key_paths listed(at(""));
+  key_paths trusted(at(""));
+  trusted.trust_twin_free(stamps);
+  for (const std::string& k : keys) EXPECT_EQ(trusted.find(k), listed.find(k)) << k;
+  EXPECT_EQ(trusted.find("README.TXT;DOCS\\"), at("docs/ReadMe.txt"));
+  EXPECT_EQ(trusted.find("PLAN.TXT;LATE\\"), at("late/PLAN.TXT"));
+  EXPECT_EQ(trusted.find("MISSING;DOCS\\"), "");
 }

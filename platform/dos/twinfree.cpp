@@ -1,0 +1,68 @@
+#include "platform/dos/twinfree.h"
+
+namespace dos {
+
+namespace {
+
+std::string upper_of(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+// Spellings kept per name: enough for the few ways one name is written
+// across a tree (README, Readme, readme).
+constexpr std::size_t learned_per_name = 4;
+
+}  // namespace
+
+void twin_free_dirs::trust(const std::vector<dir_stamp>& stamps) {
+  trusted_.reserve(trusted_.size() + stamps.size());
+  for (const dir_stamp& st : stamps) trusted_[{st.device, st.inode}] = st;
+}
+
+bool twin_free_dirs::holds(const std::string& dir) {
+  if (trusted_.empty()) return false;
+  std::string d = dir;
+  if (d.size() > 1 && d.back() == '/') d.pop_back();
+  return held_.get(d, [&] {
+    dir_stamp st;
+    if (!directory_stamp(d, st)) return false;
+    auto it = trusted_.find({st.device, st.inode});
+    return it != trusted_.end() && it->second == st;
+  });
+}
+
+void twin_free_dirs::learn(std::string_view name) {
+  // Names in one case are tried in any case.
+  bool small = false, capital = false;
+  for (char c : name) {
+    small = small || (c >= 'a' && c <= 'z');
+    capital = capital || (c >= 'A' && c <= 'Z');
+  }
+  if (!small || !capital) return;
+  std::string up = upper_of(name);
+  std::lock_guard<std::mutex> hold(learned_mutex_);
+  std::vector<std::string>& known = learned_[up];
+  for (const std::string& k : known)
+    if (k == name) return;
+  if (known.size() < learned_per_name) known.emplace_back(name);
+}
+
+std::vector<std::string> twin_free_dirs::spellings(const std::string& upper) {
+  // Most names of a tree are in small letters: that look comes first.
+  std::string lower = upper;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::vector<std::string> out{lower};
+  {
+    std::lock_guard<std::mutex> hold(learned_mutex_);
+    auto it = learned_.find(upper);
+    if (it != learned_.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+  }
+  if (upper != lower) out.push_back(upper);
+  return out;
+}
+
+}  // namespace dos
