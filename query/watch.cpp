@@ -16,18 +16,16 @@ std::string opened_identity;  // its four files when it was opened
 int depth = 0;                // nested reading_begin calls
 bool told = false;            // the current refusal has been shown
 
-std::string identity_of(const std::string& name) {
-  std::string id;
-  for (const char* ext : database_exts) id += dos::file_identity(name + ext) + "|";
-  return id;
-}
+// The four files as the last take looked at them.
+std::string seen_identity;
 
 reader_state last_state = reader_state::ok;
 
 // The state of the open index now, with the lock taken on ok.
 reader_state take(const std::string& name, std::string* why) {
   lock_name = name;
-  reader_state st = open_for_reading(name, lock, why);
+  seen_identity.clear();
+  reader_state st = open_for_reading(name, lock, why, &seen_identity);
   if (st == reader_state::no_database) lock.release();
   last_state = st;
   return st;
@@ -103,7 +101,8 @@ bool watch_open(const std::string& name, std::string* why) {
 }
 
 void watch_opened() {
-  opened_identity = identity_of(lock_name);
+  // The files as they were looked at under the lock just before the open.
+  opened_identity = seen_identity;
   told = false;
   if (depth > 0 && --depth == 0) lock.release();
 }
@@ -118,7 +117,7 @@ bool reading_begin() {
     return true;
   }
   if (take(index_name(), nullptr) != reader_state::ok) return false;
-  if (identity_of(index_name()) != opened_identity) {
+  if (seen_identity != opened_identity) {
     lock.release();
     return false;
   }
@@ -140,13 +139,14 @@ int index_check(std::string* why, bool* shown_before) {
     return -1;
   }
   told = false;
-  if (identity_of(index_name()) == opened_identity) {
+  if (seen_identity == opened_identity) {
     lock.release();
     return 0;
   }
+  const std::string now_seen = seen_identity;
   ++depth;
   bool ok = reopen();
-  if (ok) opened_identity = identity_of(index_name());
+  if (ok) opened_identity = now_seen;
   --depth;
   lock.release();
   return ok ? 1 : -2;

@@ -48,9 +48,30 @@ long length_of(const std::string& path) {
   return n;
 }
 
+// One database file as the check sees it, from a single status call when it
+// is there as written.
+struct seen_file {
+  bool present = false;
+  long long length = -1;  // -1: not known from the look
+  std::string identity;   // dos::file_identity of the path as written
+};
+
+seen_file look_at_file(const std::string& path) {
+  seen_file seen;
+  dos::file_look look = path.find('\\') == std::string::npos ? dos::look_at(path) : dos::file_look{};
+  if (!look.identity.empty()) {
+    seen.present = look.ordinary;
+    seen.length = look.length;
+    seen.identity = look.identity;
+  } else {
+    seen.present = present(path);  // spelt in another case, or not there
+  }
+  return seen;
+}
+
 }  // namespace
 
-reader_state check_while_locked(const std::string& name, std::string* message) {
+reader_state check_while_locked(const std::string& name, std::string* message, std::string* identity) {
   auto say = [&](reader_state st, const std::string& text) {
     if (message) *message = text;
     return st;
@@ -59,24 +80,40 @@ reader_state check_while_locked(const std::string& name, std::string* message) {
     return say(reader_state::pending, "Index [" + name +
                                           "] needs repair: an ixmake run on it did not finish; the next ixmake "
                                           "run on it repairs it.");
+  seen_file seen[4];
+  int count = 0;
   std::string missing;
-  int count = database_files_present(name, &missing);
+  for (int i = 0; i < 4; ++i) {
+    seen[i] = look_at_file(name + database_exts[i]);
+    if (seen[i].present)
+      ++count;
+    else if (missing.empty())
+      missing = name + database_exts[i];
+  }
+  if (identity) {
+    identity->clear();
+    for (const seen_file& f : seen) *identity += f.identity + "|";
+  }
   if (count == 0) return say(reader_state::no_database, "");
   if (count < 4) return say(reader_state::incomplete, "Index [" + name + "] is incomplete: " + missing + " is missing.");
   const struct {
-    const char* ext;
+    int file;  // in database_exts
     long header;
-  } data[] = {{".wdt", word_header_size}, {".fdt", file_header_size}};
+  } data[] = {{1, word_header_size}, {3, file_header_size}};
   for (const auto& d : data) {
-    long n = length_of(name + d.ext);
+    const std::string path = name + database_exts[d.file];
+    // Long enough by its status needs no open; a file too short (or seen
+    // only through another spelling) is measured as the open finds it.
+    if (seen[d.file].length >= d.header) continue;
+    long n = length_of(path);
     if (n >= 0 && n < d.header)
-      return say(reader_state::damaged,
-                 "Index [" + name + "] is damaged: " + name + d.ext + " is shorter than its header.");
+      return say(reader_state::damaged, "Index [" + name + "] is damaged: " + path + " is shorter than its header.");
   }
   return reader_state::ok;
 }
 
-reader_state open_for_reading(const std::string& name, dos::file_lock& lock, std::string* message) {
+reader_state open_for_reading(const std::string& name, dos::file_lock& lock, std::string* message,
+                              std::string* identity) {
   int r = lock.shared(name + lock_ext);
   if (r == dos::lock_writer) {
     if (message)
@@ -89,7 +126,7 @@ reader_state open_for_reading(const std::string& name, dos::file_lock& lock, std
                  dos::error_reason(dos::last_error()) + ").";
     return reader_state::lock_failed;
   }
-  reader_state st = check_while_locked(name, message);
+  reader_state st = check_while_locked(name, message, identity);
   if (st != reader_state::ok) lock.release();
   return st;
 }

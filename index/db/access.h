@@ -36,9 +36,13 @@ enum class reader_state {
 
 // For a reader: takes the shared lock and checks that the database can be
 // read now.  On anything but ok the lock is given up and *message holds one
-// line (no line end) that says why; no_database gives no message.
-reader_state open_for_reading(const std::string& name, dos::file_lock& lock, std::string* message);
+// line (no line end) that says why; no_database gives no message.  When the
+// four files have been looked at, *identity (if given) gets their
+// dos::file_identity, each followed by "|", in database_exts order, from the
+// same looks.
+reader_state open_for_reading(const std::string& name, dos::file_lock& lock, std::string* message,
+                              std::string* identity = nullptr);
 
 // The same check and message for a lock already held shared (a reader that
 // opened the database and reads it again later).
-reader_state check_while_locked(const std::string& name, std::string* message);
+reader_state check_while_locked(const std::string& name, std::string* message, std::string* identity = nullptr);

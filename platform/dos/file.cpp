@@ -433,6 +433,17 @@ int read_whole_file(const std::string& path, std::string& out) {
 
 bool file_exists(const std::string& path) {
   struct stat st;
+  if (path.find('\\') == std::string::npos) {
+    // A path there as written is the one the case fallback keeps.
+    if (::stat(path.c_str(), &st) == 0) return S_ISREG(st.st_mode);
+    if (errno == ENOENT) {
+      // A directory that lists no name of any case like it has nothing to
+      // fall back to (with kept listings, one status call of the directory).
+      const path_parts parts = split_path(path);
+      std::shared_ptr<const dir_listing> listing = list_directory(parts.dir);
+      if (listing && listing->first_folded(parts.name + parts.ext) < 0) return false;
+    }
+  }
   return ::stat(resolve_path(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 

@@ -88,12 +88,18 @@ int file_lock::shared(const std::string& path) {
   return fail_from_errno();
 }
 
-std::string file_identity(const std::string& path) {
+std::string file_identity(const std::string& path) { return look_at(path).identity; }
+
+file_look look_at(const std::string& path) {
+  file_look look;
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return {};
-  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
-         std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ":" +
-         std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
+  if (::stat(path.c_str(), &st) != 0) return look;
+  look.identity = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) +
+                  ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ":" +
+                  std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
+  look.ordinary = S_ISREG(st.st_mode);
+  look.length = static_cast<long long>(st.st_size);
+  return look;
 }
 
 }  // namespace dos

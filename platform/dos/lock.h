@@ -44,4 +44,13 @@ class file_lock {
 // reader compares it to notice that a writer has been at work.
 std::string file_identity(const std::string& path);
 
+// What one status call of the path as written tells: its file_identity
+// ("" when it names nothing), whether it is an ordinary file, its length.
+struct file_look {
+  std::string identity;
+  bool ordinary = false;
+  long long length = 0;
+};
+file_look look_at(const std::string& path);
+
 }  // namespace dos
