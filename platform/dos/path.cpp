@@ -269,12 +269,14 @@ std::string path_resolver::resolve(const std::string& path) {
   auto match = [this](const std::string& dir, const std::string& comp) -> std::string {
     if (twins_ && !listings_.made(dir) && twins_->holds(dir)) {
       // The only name of its spelling there: whichever spelling is found
-      // is the one a listing would give.
+      // (the one as written among them) is the one a listing would give.
       std::string up = comp;
       for (char& c : up)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      for (const std::string& s : twins_->spellings(up))
-        if (s != comp && exists(dir + s)) return s;
+      std::vector<std::string> tries = twins_->spellings(up);
+      if (up != comp) tries.push_back(comp);
+      for (const std::string& s : tries)
+        if (exists(dir + s)) return s;
     }
     const std::shared_ptr<const dir_listing>& l = listings_.get(dir, [&] {
       std::shared_ptr<const dir_listing> made = list_directory(dir);
@@ -285,9 +287,12 @@ std::string path_resolver::resolve(const std::string& path) {
     long i = l ? l->first_folded(comp) : -1;
     return i < 0 ? std::string() : std::string(l->name(static_cast<std::size_t>(i)));
   };
-  // A directory listed already answers without a look at the host.
+  // A directory listed already answers without a look at the host.  In a
+  // directory without case twins the name as written is one of the
+  // spellings match() looks at: no look of its own first.
   auto known = [this](const std::string& dir, const std::string& comp) -> int {
     const std::shared_ptr<const dir_listing>* l = listings_.made(dir);
+    if (!l && twins_ && twins_->holds(dir)) return 0;
     if (!l || !*l) return -1;
     for (long i = (*l)->first_folded(comp); i >= 0; i = (*l)->next_folded(static_cast<std::size_t>(i)))
       if ((*l)->name(static_cast<std::size_t>(i)) == comp) return 1;

@@ -51,16 +51,18 @@ void twin_free_dirs::learn(std::string_view name) {
 }
 
 std::vector<std::string> twin_free_dirs::spellings(const std::string& upper) {
-  // Most names of a tree are in small letters: that look comes first.
-  std::string lower = upper;
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  std::vector<std::string> out{lower};
+  // A name met in mixed case is most likely spelt so again; the others are
+  // mostly in small letters.
+  std::vector<std::string> out;
   {
     std::lock_guard<std::mutex> hold(learned_mutex_);
     auto it = learned_.find(upper);
-    if (it != learned_.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+    if (it != learned_.end()) out = it->second;
   }
+  std::string lower = upper;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  out.push_back(lower);
   if (upper != lower) out.push_back(upper);
   return out;
 }

@@ -33,8 +33,8 @@ class twin_free_dirs {
   // Notes the spelling of a name met in a listing, for spellings() (a name
   // in mixed case: the others are tried anyway).
   void learn(std::string_view name);
-  // The spellings worth a look for a name given in upper case (A-Z): in
-  // lower case, those learned for it, and as given.
+  // The spellings worth a look for a name given in upper case (A-Z): those
+  // learned for it, in lower case, and as given.
   std::vector<std::string> spellings(const std::string& upper);
 
  private:
