@@ -211,6 +211,14 @@ TEST_F(Chunks, FastScanAgreesWithThePlainScan) {
       // '@' and '`' differ only in the bit that folds letters.
       {"\"a@b c\"", "A`B C a@b c", 1, "a-zA-Z0-9@"},
       {"\"a@b c\"", "A`B C", 0, "a-zA-Z0-9@"},
+      // Chunks with no word start to go back to, and files that end just at
+      // a chunk's end.
+      {"\"quick brown\"", std::string(40000, 'x') + " quick brown", 1},
+      {"quick .2. brown", std::string(70000, 'y') + " brown x quick", 1},
+      {"\"page table\"", filler(32767 - 10) + "page table", 1},
+      {"\"page table\"", filler(2 * 32767 - 10) + "page table", 1},
+      {"\"page table\"", filler(2 * 32767), 0},
+      {"\"page table\"", "", 0},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::string(r.query) + " in " + r.text.substr(r.text.size() > 60 ? r.text.size() - 60 : 0));
