@@ -115,10 +115,13 @@ void set_mode(std::uint8_t al) {
   put16(bda + bda_char_height, std::uint16_t(char_height_default()));
   set_cursor_regs(m == 7 ? 0x0B0C : 0x0607);
   if (!(al & 0x80)) {
-    std::uint32_t base = m == 7 ? 0xB0000 : 0xB8000;
-    for (std::uint32_t a = base; a < base + 0x8000; a += 2) {
-      memory[a] = v.text ? 0x20 : 0;
-      memory[a + 1] = v.text ? 0x07 : 0;
+    // The cell taken once: a byte stored into memory could be v itself for
+    // all the compiler knows, which kept the loop from being vectorised.
+    const std::uint8_t ch = v.text ? 0x20 : 0, attr = v.text ? 0x07 : 0;
+    std::uint8_t* cells = memory + (m == 7 ? 0xB0000 : 0xB8000);
+    for (std::uint32_t a = 0; a < 0x8000; a += 2) {
+      cells[a] = ch;
+      cells[a + 1] = attr;
     }
   }
   notify_mode();
