@@ -76,6 +76,19 @@ bool is_default(int sig) {
   if (sigaction(sig, nullptr, &old) != 0) return false;
   return !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL;
 }
+
+// Sets the handler where the signal has its default action, in one host
+// call: the old action comes back with the new one set, and is put back
+// when it was not the default.  Signals are held off meanwhile (the caller
+// blocks them), so none meets the handler of a signal that keeps its own.
+void set_handler_if_default(int sig, void (*fn)(int)) {
+  struct sigaction sa, old;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = fn;
+  sigemptyset(&sa.sa_mask);
+  if (sigaction(sig, &sa, &old) != 0) return;
+  if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) sigaction(sig, &old, nullptr);
+}
 }  // namespace
 
 void set_signal_restore(int fd, const std::string& bytes) {
@@ -117,10 +130,12 @@ void install_signal_handlers() {
   };
   // Leave a handler the program installed itself (Ctrl-Break), and a signal
   // it was started with ignored, alone.
-  for (int s : sigs)
-    if (is_default(s)) set_handler(s, on_fatal, 0);
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
-    if (is_default(s)) set_handler(s, on_fatal, 0);
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  for (int s : sigs) set_handler_if_default(s, on_fatal);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) set_handler_if_default(s, on_fatal);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   // A shell without job control starts us with SIGTSTP ignored: then we do
   // not stop either.
   if (is_default(SIGTSTP)) {
