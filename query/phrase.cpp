@@ -607,9 +607,10 @@ struct candidate {
 // Opens and scans one candidate; the outcome stays waiting only on a
 // thread without a scan buffer.
 void scan_candidate(candidate& c, key_paths& paths, int k) {
-  const std::string path = paths.find(c.key);
+  bool looked = false;
+  const std::string path = paths.find(c.key, &looked);
   dos::file_info info;
-  int h = path.empty() ? -1 : dos::open_ordinary(path, info);
+  int h = path.empty() ? -1 : looked ? dos::open_looked(path) : dos::open_ordinary(path, info);
   if (h < 0) {
     c.outcome = candidate::unreadable;
     c.shown = path.empty() ? shown_key_path(c.key.c_str()) : path;

@@ -65,7 +65,8 @@ bool has_small_letters(std::string_view s) {
 
 }  // namespace
 
-std::string key_paths::find(const std::string& key) {
+std::string key_paths::find(const std::string& key, bool* looked) {
+  if (looked) *looked = false;
   dos::path_parts parts = dos::split_path(file_key_path(key));
   const std::string name = key_spelling(parts.name + parts.ext);
   std::string places[2] = {parts.dir, {}};
@@ -76,6 +77,12 @@ std::string key_paths::find(const std::string& key) {
     std::string d = dir;
     if (!d.empty() && d.back() != '/') d += '/';
     const std::shared_ptr<const dos::dir_listing>* listing = dirs_.made(dir);
+    if (!listing && !twins_.empty()) {
+      // A listing kept from before (an earlier query's) answers at the cost
+      // of one status call of the directory.
+      if (std::shared_ptr<const dos::dir_listing> kept = dos::kept_listing_of(dir))
+        listing = &dirs_.get(dir, [&] { return kept; });
+    }
     if (!listing) {
       dos::file_info info;
       if (!name.empty() && name[0] != '.') {
@@ -83,13 +90,17 @@ std::string key_paths::find(const std::string& key) {
           // No two names of one key spelling there: a file found under any
           // spelling is the one the listing would give.
           for (const std::string& s : twins_.spellings(name))
-            if (dos::look_ordinary(d + s, info) == 0) return d + s;
+            if (dos::look_ordinary(d + s, info) == 0) {
+              if (looked) *looked = true;
+              return d + s;
+            }
         } else if (!has_small_letters(last_name(d)) && dos::look_ordinary(d + name, info) == 0) {
           // Before the directory is listed: the name as the key spells it
           // wins when it is there, and then no listing is needed.  Only a
           // directory whose own name has no small letters is likely to hold
           // such names (a tree of DOS names); elsewhere the look nearly
           // always fails.
+          if (looked) *looked = true;
           return d + name;
         }
       }

@@ -47,7 +47,9 @@ class key_paths {
   // directory is listed.  Before the first find().
   void trust_twin_free(const std::vector<dos::dir_stamp>& stamps) { twins_.trust(stamps); }
   // The host path of the file a key names, or "" when neither place has it.
-  std::string find(const std::string& key);
+  // *looked (when given) tells that the path was found an ordinary file by
+  // a look just now.
+  std::string find(const std::string& key, bool* looked = nullptr);
 
  private:
   std::string index_dir_;

@@ -170,6 +170,12 @@ int open_ordinary(const std::string& path, file_info& info) {
   return h;
 }
 
+int open_looked(const std::string& path) {
+  int h = off_standard(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (h < 0) return fail_from_errno();
+  return h;
+}
+
 int create(const std::string& path) {
   std::string p = resolve_path(path);
   int h = off_standard(::open(p.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));

@@ -38,6 +38,10 @@ int open_ordinary(const std::string& path, file_info& info);
 // The look open_ordinary takes, without the open: 0 and info when the path,
 // exactly as written, names an ordinary file; -1 (last_error 2) otherwise.
 int look_ordinary(const std::string& path, file_info& info);
+// open_ordinary for a path look_ordinary has just found an ordinary file:
+// the open alone.  Should a pipe have taken the file's place meanwhile, the
+// open does not wait for a writer (its reads then fail).
+int open_looked(const std::string& path);
 
 // True when the path as written could be opened for reading by this
 // process (the permission test of an open, without the open).

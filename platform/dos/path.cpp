@@ -257,6 +257,24 @@ std::shared_ptr<const dir_listing> list_directory(const std::string& dir) {
   return l;
 }
 
+std::shared_ptr<const dir_listing> kept_listing_of(const std::string& dir) {
+  if (!keeping.load()) return nullptr;
+  kept_listing* k;
+  {
+    std::lock_guard<std::mutex> hold(kept_mutex);
+    auto it = kept.find(dir);
+    if (it == kept.end()) return nullptr;
+    k = it->second.get();
+  }
+  std::lock_guard<std::mutex> hold(k->mutex);
+  if (!k->kept) return nullptr;
+  struct stat st;
+  if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || k->device != st.st_dev || k->inode != st.st_ino ||
+      k->modified.tv_sec != st.st_mtim.tv_sec || k->modified.tv_nsec != st.st_mtim.tv_nsec)
+    return nullptr;
+  return k->listing;
+}
+
 void keep_listings(bool on) {
   keeping.store(on);
   if (!on) {
@@ -265,9 +283,19 @@ void keep_listings(bool on) {
   }
 }
 
+bool path_resolver::kept_here(const std::string& dir) {
+  // A listing made already (the current directory's, at the start) answers
+  // every name with no look at the host: it is taken over.
+  if (listings_.made(dir)) return true;
+  std::shared_ptr<const dir_listing> l = kept_listing_of(dir);
+  if (!l) return false;
+  listings_.get(dir, [&] { return l; });
+  return true;
+}
+
 std::string path_resolver::resolve(const std::string& path) {
   auto match = [this](const std::string& dir, const std::string& comp) -> std::string {
-    if (twins_ && !listings_.made(dir) && twins_->holds(dir)) {
+    if (twins_ && !listings_.made(dir) && !kept_here(dir) && twins_->holds(dir)) {
       // The only name of its spelling there: whichever spelling is found
       // (the one as written among them) is the one a listing would give.
       std::string up = comp;
@@ -291,8 +319,8 @@ std::string path_resolver::resolve(const std::string& path) {
   // directory without case twins the name as written is one of the
   // spellings match() looks at: no look of its own first.
   auto known = [this](const std::string& dir, const std::string& comp) -> int {
+    if (twins_ && !kept_here(dir) && twins_->holds(dir)) return 0;
     const std::shared_ptr<const dir_listing>* l = listings_.made(dir);
-    if (!l && twins_ && twins_->holds(dir)) return 0;
     if (!l || !*l) return -1;
     for (long i = (*l)->first_folded(comp); i >= 0; i = (*l)->next_folded(static_cast<std::size_t>(i)))
       if ((*l)->name(static_cast<std::size_t>(i)) == comp) return 1;

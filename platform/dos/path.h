@@ -70,6 +70,9 @@ class dir_listing {
 // change since (only a directory already unchanged for a while when it was
 // listed is kept, so a change in the same clock tick cannot pass unseen).
 std::shared_ptr<const dir_listing> list_directory(const std::string& dir);
+// The listing list_directory would give again without listing (one status
+// call), or null when none is kept for dir or it is out of date.
+std::shared_ptr<const dir_listing> kept_listing_of(const std::string& dir);
 // Turns the keeping of listings on or off for the rest of the run (off at
 // start).  While on, the case fallback of resolve_path takes its listings
 // from list_directory too.  For a program that reads many files of one tree
@@ -133,6 +136,8 @@ class path_resolver {
   void use_twin_free(twin_free_dirs* twins) { twins_ = twins; }
 
  private:
+  // Whether dir has a listing here, a kept one taken over if need be.
+  bool kept_here(const std::string& dir);
   once_map<std::shared_ptr<const dir_listing>> listings_;
   twin_free_dirs* twins_ = nullptr;
 };

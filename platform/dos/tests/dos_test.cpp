@@ -592,4 +592,15 @@ TEST_F(Dos, OpenOrdinaryTakesOnlyAnOrdinaryFileAsWritten) {
   EXPECT_EQ(looked.size, 5);
   EXPECT_TRUE(dos::readable(p("Plain.txt")));
   EXPECT_FALSE(dos::readable(p("plain.txt")));
+  // Opened after a look: the file reads as any other; a pipe that took a
+  // looked file's place does not make the open wait for a writer.
+  h = dos::open_looked(p("Plain.txt"));
+  ASSERT_GT(h, 2);
+  EXPECT_EQ(dos::read(h, buf, sizeof buf), 5);
+  dos::close(h);
+  h = dos::open_looked(p("pipe"));
+  ASSERT_GT(h, 2);
+  EXPECT_LE(dos::read(h, buf, sizeof buf), 0);
+  dos::close(h);
+  EXPECT_EQ(dos::open_looked(p("missing")), -1);
 }
