@@ -89,7 +89,7 @@ bool limit_mask_all_ones() {
 const std::string& index_name() { return kept_name; }
 const std::string& index_refusal() { return open_refusal; }
 
-int open_index(const char* name) {
+int open_index(const char* name, bool keep_reading) {
   std::string base = index_base_name(name ? name : "");
   open_refusal.clear();
   if (base.empty()) return -1;
@@ -100,7 +100,7 @@ int open_index(const char* name) {
     watch_failed();
     return -1;
   }
-  watch_opened();
+  watch_opened(keep_reading);
   ix.flags = ix.db.word_header.flags;
   ix.set_size = ix.db.word_header.set_size;
   ix.word_count = static_cast<long>(ix.db.word_header.word_count);
@@ -108,6 +108,7 @@ int open_index(const char* name) {
   if (ix.set_size == 0) {
     // Sets of no bytes cannot hold a file: not a database we can search.
     close_database(ix.db);
+    if (keep_reading) reading_end();
     return -1;
   }
   kept_name = base;

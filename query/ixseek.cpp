@@ -91,6 +91,16 @@ void relayout() {
   redraw_all();
 }
 
+// The start reads the index it has just opened under the open's own check:
+// from the open to the first drawing of the list it stays one reading.
+bool start_reading = false;
+
+void end_start_reading() {
+  if (!start_reading) return;
+  start_reading = false;
+  reading_end();
+}
+
 // Keys that need no reading of the open index.
 bool leaves_the_index(int key) {
   return key == 'x' || key == 'X' || key == key_f10 || key == key_alt_x || key == 'o' || key == 'O';
@@ -107,6 +117,7 @@ bool is_command_key(int key) {
 }
 
 void end_screen() {
+  end_start_reading();
   release_file_list();
   release_query_state();
   dos::run_cls();
@@ -126,6 +137,7 @@ bool relayout_if_resized() {
 int main_loop() {
   show_query_line();
   draw_file_list();
+  end_start_reading();
   show_files_prompt();
   if (ix.show_banner) {
     wait_ticks(54);
@@ -297,7 +309,8 @@ int ixseek_main(int argc, char** argv) {
   // it): on a thread of its own while the index is opened.
   std::thread list_here([] { dos::list_directory(""); });
   const std::string& given = cl.args[0];
-  const int opened = open_index(given.c_str());
+  const int opened = open_index(given.c_str(), true);
+  start_reading = opened == 0;
   list_here.join();
   if (opened < 0) {
     if (!index_refusal().empty())
@@ -309,6 +322,7 @@ int ixseek_main(int argc, char** argv) {
   int stops = load_query_stop_words();
   if (stops == -1 || stops == -2) {
     std::printf(stops == -1 ? "Not enough memory.\n" : "Could not find file [notindex.wds].\n");
+    end_start_reading();
     release_stop_words();
     close_index();
     return 1;
@@ -329,6 +343,7 @@ int ixseek_main(int argc, char** argv) {
   ix.show_banner = true;
 
   if (allocate_query_state() < 0) {
+    end_start_reading();
     ix_error_box(ix_err_memory);
     end_screen();
     release_stop_words();

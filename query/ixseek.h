@@ -123,8 +123,10 @@ bool limit_mask_all_ones();
 // ---- the open index ----------------------------------------------------------
 // Opens the four files of the named index (cut at the first '.' of its last
 // path component) and reads both headers.  0, or -1 when a file cannot be
-// opened or read (nothing stays open).
-int open_index(const char* name);
+// opened or read (nothing stays open).  With keep_reading, an index opened
+// stays under its lock as one reading (watch.h) until reading_end(), so that
+// the reads that follow at once need no check of their own.
+int open_index(const char* name, bool keep_reading = false);
 void close_index();
 // The name of the open index as kept (already cut).
 const std::string& index_name();

@@ -100,10 +100,11 @@ bool watch_open(const std::string& name, std::string* why) {
   return false;
 }
 
-void watch_opened() {
+void watch_opened(bool keep_reading) {
   // The files as they were looked at under the lock just before the open.
   opened_identity = seen_identity;
   told = false;
+  if (keep_reading) return;
   if (depth > 0 && --depth == 0) lock.release();
 }
 

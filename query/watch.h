@@ -14,7 +14,8 @@
 // must follow a true.
 bool watch_open(const std::string& name, std::string* why);
 // The index is open: its files as they are now are the ones being shown.
-void watch_opened();
+// With keep_reading the open goes on as a reading, ended by reading_end().
+void watch_opened(bool keep_reading = false);
 // The open failed.
 void watch_failed();
 
