@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -619,22 +620,49 @@ void scan_candidate(candidate& c, key_paths& paths, int k) {
   c.outcome = scan_chain(h, k, true) ? candidate::matched : candidate::unmatched;
 }
 
-// Scans the candidates not yet taken, one at a time, each with its scan's
-// progress recorded instead of shown (the thread needs its scan buffer).
-void scan_taken(std::vector<candidate>& all, std::atomic<std::size_t>& next, key_paths& paths, int k) {
-  for (std::size_t i; (i = next.fetch_add(1)) < all.size();) {
-    progress_trace = &all[i].progress;
-    scan_candidate(all[i], paths, k);
+// The candidates of one directory: a thread takes them all, so that no two
+// threads find that directory at once (one would wait for the other).
+struct candidate_group {
+  std::vector<candidate*> members;
+};
+
+// The candidates grouped by the directory of their keys, the groups with
+// the most first (the long ones started early keep the threads even).
+std::vector<candidate_group> group_by_directory(std::vector<candidate>& all) {
+  std::unordered_map<std::string_view, std::size_t> at;
+  std::vector<candidate_group> groups;
+  for (candidate& c : all) {
+    std::string_view key = c.key;
+    const std::size_t semi = key.find(';');
+    const std::string_view dir = semi == std::string_view::npos ? std::string_view() : key.substr(semi + 1);
+    auto it = at.try_emplace(dir, groups.size()).first;
+    if (it->second == groups.size()) groups.emplace_back();
+    groups[it->second].members.push_back(&c);
   }
+  std::stable_sort(groups.begin(), groups.end(), [](const candidate_group& a, const candidate_group& b) {
+    return a.members.size() > b.members.size();
+  });
+  return groups;
+}
+
+// Scans the groups not yet taken, one at a time, each candidate with its
+// scan's progress recorded instead of shown (the thread needs its scan
+// buffer).
+void scan_taken(std::vector<candidate_group>& groups, std::atomic<std::size_t>& next, key_paths& paths, int k) {
+  for (std::size_t i; (i = next.fetch_add(1)) < groups.size();)
+    for (candidate* c : groups[i].members) {
+      progress_trace = &c->progress;
+      scan_candidate(*c, paths, k);
+    }
   progress_trace = nullptr;
 }
 
 // A worker thread: scan_taken with a scan buffer of its own.  A thread that
 // cannot have one takes no candidate.
-void scan_worker(std::vector<candidate>& all, std::atomic<std::size_t>& next, key_paths& paths, int k) {
+void scan_worker(std::vector<candidate_group>& groups, std::atomic<std::size_t>& next, key_paths& paths, int k) {
   scan_buffer.reset(new (std::nothrow) char[static_cast<std::size_t>(current_scan_size) + scan_spare]);
   if (!scan_buffer) return;
-  scan_taken(all, next, paths, k);
+  scan_taken(groups, next, paths, k);
   scan_buffer.reset();
 }
 
@@ -667,9 +695,9 @@ int verify_chain(int k, std::uint8_t* set) {
   });
 
   // The main thread and up to one worker per further core take the
-  // candidates one at a time as each is done with the last, so that a few
-  // large files do not hold up the rest.  Every directory is resolved and
-  // listed once for all of them.
+  // candidates a directory at a time (the directories with most first) as
+  // each is done with the last, so that a few large files do not hold up
+  // the rest.  Every directory is resolved and listed once for all of them.
   key_paths paths(index_directory());
   // The directories the builder noted with no case twins need no listing
   // while they stay as it saw them.
@@ -678,11 +706,12 @@ int verify_chain(int k, std::uint8_t* set) {
   std::size_t threads = sequential_verify ? 1 : dos::usable_cores();
   threads = std::min(threads, (all.size() + candidates_per_thread - 1) / candidates_per_thread);
   if (threads > 1) {
+    std::vector<candidate_group> groups = group_by_directory(all);
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> workers;
     for (std::size_t t = 1; t < threads; ++t)
-      workers.emplace_back(scan_worker, std::ref(all), std::ref(next), std::ref(paths), k);
-    scan_taken(all, next, paths, k);
+      workers.emplace_back(scan_worker, std::ref(groups), std::ref(next), std::ref(paths), k);
+    scan_taken(groups, next, paths, k);
     for (std::thread& w : workers) w.join();
   }
 

@@ -73,20 +73,28 @@ std::string key_paths::find(const std::string& key, bool* looked) {
   int count = 1;
   if (!index_dir_.empty() && (parts.dir.empty() || parts.dir[0] != '/')) places[count++] = index_dir_ + parts.dir;
   for (int i = 0; i < count; ++i) {
-    const std::string& dir = resolved_.get(places[i], [&] { return resolver_.resolve(places[i]); });
-    std::string d = dir;
-    if (!d.empty() && d.back() != '/') d += '/';
+    const dir_state& st = resolved_.get(places[i], [&] {
+      dir_state made;
+      made.dir = resolver_.resolve(places[i]);
+      made.with_slash = made.dir;
+      if (!made.with_slash.empty() && made.with_slash.back() != '/') made.with_slash += '/';
+      if (!twins_.empty() && !dirs_.made(made.dir)) {
+        // A listing kept from before (an earlier query's) answers at the
+        // cost of one status call of the directory.
+        if (std::shared_ptr<const dos::dir_listing> kept = dos::kept_listing_of(made.dir))
+          dirs_.get(made.dir, [&] { return kept; });
+        else
+          made.twin_free = twins_.holds(made.with_slash);
+      }
+      return made;
+    });
+    const std::string& dir = st.dir;
+    const std::string& d = st.with_slash;
     const std::shared_ptr<const dos::dir_listing>* listing = dirs_.made(dir);
-    if (!listing && !twins_.empty()) {
-      // A listing kept from before (an earlier query's) answers at the cost
-      // of one status call of the directory.
-      if (std::shared_ptr<const dos::dir_listing> kept = dos::kept_listing_of(dir))
-        listing = &dirs_.get(dir, [&] { return kept; });
-    }
     if (!listing) {
       dos::file_info info;
       if (!name.empty() && name[0] != '.') {
-        if (twins_.holds(d)) {
+        if (st.twin_free) {
           // No two names of one key spelling there: a file found under any
           // spelling is the one the listing would give.
           for (const std::string& s : twins_.spellings(name))
@@ -106,8 +114,7 @@ std::string key_paths::find(const std::string& key, bool* looked) {
       }
       listing = &dirs_.get(dir, [&] {
         std::shared_ptr<const dos::dir_listing> made = dos::list_directory(dir);
-        if (made && !twins_.empty())
-          for (std::size_t e = 0; e < made->size(); ++e) twins_.learn(made->name(e));
+        if (made && !twins_.empty()) twins_.learn_all(*made);
         return made;
       });
     }

@@ -55,7 +55,12 @@ class key_paths {
   std::string index_dir_;
   dos::twin_free_dirs twins_;
   dos::once_map<std::shared_ptr<const dos::dir_listing>> dirs_;
-  // A key's directory as the host spells it, found once per directory.
-  dos::once_map<std::string> resolved_;
+  // A key's directory as the host spells it (with its trailing "/"), and
+  // whether it is trusted to hold no case twins, found once per directory.
+  struct dir_state {
+    std::string dir, with_slash;
+    bool twin_free = false;
+  };
+  dos::once_map<dir_state> resolved_;
   dos::path_resolver resolver_;
 };

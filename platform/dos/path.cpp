@@ -147,7 +147,7 @@ struct kept_listing {
 };
 
 std::atomic<bool> keeping{false};
-std::mutex kept_mutex;
+std::shared_mutex kept_mutex;  // lookups share it
 std::unordered_map<std::string, std::unique_ptr<kept_listing>> kept;
 
 // A directory modified this many seconds or more before it is listed is
@@ -230,9 +230,14 @@ void dir_listing::add(std::string_view n, bool ordinary) {
 
 std::shared_ptr<const dir_listing> list_directory(const std::string& dir) {
   if (!keeping.load()) return read_listing(dir);
-  kept_listing* k;
+  kept_listing* k = nullptr;
   {
-    std::lock_guard<std::mutex> hold(kept_mutex);
+    std::shared_lock<std::shared_mutex> hold(kept_mutex);
+    auto it = kept.find(dir);
+    if (it != kept.end()) k = it->second.get();
+  }
+  if (!k) {
+    std::unique_lock<std::shared_mutex> hold(kept_mutex);
     std::unique_ptr<kept_listing>& p = kept[dir];
     if (!p) p = std::make_unique<kept_listing>();
     k = p.get();
@@ -261,7 +266,7 @@ std::shared_ptr<const dir_listing> kept_listing_of(const std::string& dir) {
   if (!keeping.load()) return nullptr;
   kept_listing* k;
   {
-    std::lock_guard<std::mutex> hold(kept_mutex);
+    std::shared_lock<std::shared_mutex> hold(kept_mutex);
     auto it = kept.find(dir);
     if (it == kept.end()) return nullptr;
     k = it->second.get();
@@ -278,7 +283,7 @@ std::shared_ptr<const dir_listing> kept_listing_of(const std::string& dir) {
 void keep_listings(bool on) {
   keeping.store(on);
   if (!on) {
-    std::lock_guard<std::mutex> hold(kept_mutex);
+    std::unique_lock<std::shared_mutex> hold(kept_mutex);
     kept.clear();
   }
 }
@@ -308,8 +313,7 @@ std::string path_resolver::resolve(const std::string& path) {
     }
     const std::shared_ptr<const dir_listing>& l = listings_.get(dir, [&] {
       std::shared_ptr<const dir_listing> made = list_directory(dir);
-      if (twins_ && made)
-        for (std::size_t i = 0; i < made->size(); ++i) twins_->learn(made->name(i));
+      if (twins_ && made) twins_->learn_all(*made);
       return made;
     });
     long i = l ? l->first_folded(comp) : -1;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -87,9 +88,9 @@ class once_map {
  public:
   template <class Make>
   const T& get(const std::string& key, Make make) {
-    slot* s;
-    {
-      std::lock_guard<std::mutex> hold(mutex_);
+    slot* s = find(key);
+    if (!s) {
+      std::unique_lock<std::shared_mutex> hold(mutex_);
       std::unique_ptr<slot>& p = slots_[key];
       if (!p) p = std::make_unique<slot>();
       s = p.get();
@@ -107,10 +108,9 @@ class once_map {
   }
   // The value when it has been made already, else null.
   const T* made(const std::string& key) {
-    std::lock_guard<std::mutex> hold(mutex_);
-    auto it = slots_.find(key);
-    if (it == slots_.end() || !it->second->made.load(std::memory_order_acquire)) return nullptr;
-    return &it->second->value;
+    slot* s = find(key);
+    if (!s || !s->made.load(std::memory_order_acquire)) return nullptr;
+    return &s->value;
   }
 
  private:
@@ -119,7 +119,14 @@ class once_map {
     std::atomic<bool> made{false};
     T value{};
   };
-  std::mutex mutex_;
+  // Lookups share the map's lock, so that threads asking at once do not
+  // wait on each other (slots never move once made).
+  slot* find(const std::string& key) {
+    std::shared_lock<std::shared_mutex> hold(mutex_);
+    auto it = slots_.find(key);
+    return it == slots_.end() ? nullptr : it->second.get();
+  }
+  std::shared_mutex mutex_;
   std::unordered_map<std::string, std::unique_ptr<slot>> slots_;
 };
 

@@ -15,6 +15,16 @@ std::string upper_of(std::string_view s) {
 // across a tree (README, Readme, readme).
 constexpr std::size_t learned_per_name = 4;
 
+// Names in one case are tried in any case.
+bool mixed_case(std::string_view name) {
+  bool small = false, capital = false;
+  for (char c : name) {
+    small = small || (c >= 'a' && c <= 'z');
+    capital = capital || (c >= 'A' && c <= 'Z');
+  }
+  return small && capital;
+}
+
 }  // namespace
 
 void twin_free_dirs::trust(const std::vector<dir_stamp>& stamps) {
@@ -34,16 +44,17 @@ bool twin_free_dirs::holds(const std::string& dir) {
   });
 }
 
-void twin_free_dirs::learn(std::string_view name) {
-  // Names in one case are tried in any case.
-  bool small = false, capital = false;
-  for (char c : name) {
-    small = small || (c >= 'a' && c <= 'z');
-    capital = capital || (c >= 'A' && c <= 'Z');
-  }
-  if (!small || !capital) return;
+void twin_free_dirs::learn_all(const dir_listing& listing) {
+  std::vector<std::string_view> mixed;
+  for (std::size_t i = 0; i < listing.size(); ++i)
+    if (mixed_case(listing.name(i))) mixed.push_back(listing.name(i));
+  if (mixed.empty()) return;
+  std::unique_lock<std::shared_mutex> hold(learned_mutex_);
+  for (std::string_view name : mixed) note_spelling(name);
+}
+
+void twin_free_dirs::note_spelling(std::string_view name) {
   std::string up = upper_of(name);
-  std::lock_guard<std::mutex> hold(learned_mutex_);
   std::vector<std::string>& known = learned_[up];
   for (const std::string& k : known)
     if (k == name) return;
@@ -55,7 +66,7 @@ std::vector<std::string> twin_free_dirs::spellings(const std::string& upper) {
   // mostly in small letters.
   std::vector<std::string> out;
   {
-    std::lock_guard<std::mutex> hold(learned_mutex_);
+    std::shared_lock<std::shared_mutex> hold(learned_mutex_);
     auto it = learned_.find(upper);
     if (it != learned_.end()) out = it->second;
   }

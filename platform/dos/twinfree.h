@@ -8,6 +8,7 @@
 #pragma once
 
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,9 +31,9 @@ class twin_free_dirs {
   // per directory.
   bool holds(const std::string& dir);
 
-  // Notes the spelling of a name met in a listing, for spellings() (a name
-  // in mixed case: the others are tried anyway).
-  void learn(std::string_view name);
+  // Notes the spellings of the names met in a listing, for spellings()
+  // (those in mixed case: the others are tried anyway).
+  void learn_all(const dir_listing& listing);
   // The spellings worth a look for a name given in upper case (A-Z): those
   // learned for it, in lower case, and as given.
   std::vector<std::string> spellings(const std::string& upper);
@@ -47,7 +48,8 @@ class twin_free_dirs {
   };
   std::unordered_map<key, dir_stamp, key_hash> trusted_;
   once_map<bool> held_;
-  std::mutex learned_mutex_;
+  void note_spelling(std::string_view name);  // learned_mutex_ held
+  std::shared_mutex learned_mutex_;
   std::unordered_map<std::string, std::vector<std::string>> learned_;  // by upper-case spelling
 };
 

@@ -82,16 +82,24 @@ TEST_F(KeyPaths, ThreadsGetWhatOneThreadGets) {
     key_paths paths(at(""));
     for (const std::string& k : keys) one.push_back(paths.find(k));
   }
-  key_paths shared(at(""));
-  std::vector<std::vector<std::string>> got(8);
-  std::vector<std::thread> threads;
-  for (std::size_t t = 0; t < got.size(); ++t)
-    threads.emplace_back([&, t] {
-      for (std::size_t i = 0; i < keys.size(); ++i) got[t].push_back(shared.find(keys[(i + t * 7) % keys.size()]));
-    });
-  for (std::thread& t : threads) t.join();
-  for (std::size_t t = 0; t < got.size(); ++t)
-    for (std::size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(got[t][i], one[(i + t * 7) % keys.size()]) << t << " " << i;
+  // Also with every directory trusted to hold no case twins.
+  std::vector<dos::dir_stamp> stamps(13);
+  ASSERT_TRUE(dos::directory_stamp(at(""), stamps[12]));
+  for (int d = 0; d < 12; ++d) ASSERT_TRUE(dos::directory_stamp(at("Dir" + std::to_string(d)), stamps[d]));
+  for (bool trusted : {false, true}) {
+    SCOPED_TRACE(trusted);
+    key_paths shared(at(""));
+    if (trusted) shared.trust_twin_free(stamps);
+    std::vector<std::vector<std::string>> got(8);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < got.size(); ++t)
+      threads.emplace_back([&, t] {
+        for (std::size_t i = 0; i < keys.size(); ++i) got[t].push_back(shared.find(keys[(i + t * 7) % keys.size()]));
+      });
+    for (std::thread& t : threads) t.join();
+    for (std::size_t t = 0; t < got.size(); ++t)
+      for (std::size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(got[t][i], one[(i + t * 7) % keys.size()]) << t << " " << i;
+  }
   EXPECT_EQ(one.back(), "");
   EXPECT_EQ(one[0], at("Dir0/File0.TXT"));
 }
