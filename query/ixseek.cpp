@@ -2,15 +2,19 @@
 // main loop and the end.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "config/params.h"
 #include "index/db/cli.h"
 #include "index/db/database.h"
+#include "index/maker/soundness.h"
 #include "platform/dos/exec.h"
 #include "platform/dos/options.h"
 #include "platform/dos/path.h"
+#include "platform/dos/twinfree.h"
 #include "platform/pc/frontend.h"
 #include "platform/pc/pc.h"
 #include "query/commands.h"
@@ -114,6 +118,15 @@ bool is_command_key(int key) {
     default:
       return false;
   }
+}
+
+// Trusts for the run the directories the index's lock file notes.
+void trust_noted_directories(const std::string& index) {
+  std::vector<dos::dir_note> notes;
+  if (index.empty() || !noted_directory_notes(index, notes)) return;
+  auto dirs = std::make_shared<dos::twin_free_dirs>();
+  dirs->trust(std::move(notes));
+  dos::use_twin_free(std::move(dirs));
 }
 
 void end_screen() {
@@ -304,14 +317,21 @@ int ixseek_main(int argc, char** argv) {
   // rescans of candidate files make are kept for the whole session, each
   // given again while its directory shows no change.
   dos::keep_listings(true);
-  // The current directory is listed in any case (the stop words are looked
-  // for there without regard to case, and candidate files are found from
-  // it): on a thread of its own while the index is opened.
-  std::thread list_here([] { dos::list_directory(""); });
   const std::string& given = cl.args[0];
+  // The directories ixmake noted without case twins (with the names in
+  // them) answer for the whole run that a name is not there, with one
+  // status call where the case fallback would list the directory.
+  trust_noted_directories(index_base_name(given));
+  // The current directory is listed unless that note answers for it (the
+  // stop words are looked for there without regard to case, and candidate
+  // files are found from it): on a thread of its own while the index is
+  // opened.
+  std::thread list_here;
+  if (!dos::trusted_twin_free() || !dos::trusted_twin_free()->holds(""))
+    list_here = std::thread([] { dos::list_directory(""); });
   const int opened = open_index(given.c_str(), true);
   start_reading = opened == 0;
-  list_here.join();
+  if (list_here.joinable()) list_here.join();
   if (opened < 0) {
     if (!index_refusal().empty())
       std::printf("%s\n", index_refusal().c_str());

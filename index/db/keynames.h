@@ -45,7 +45,7 @@ class key_paths {
   // Directories with these stamps hold no case twins (the builder's note):
   // in them a name is looked for under its likely spellings before the
   // directory is listed.  Before the first find().
-  void trust_twin_free(const std::vector<dos::dir_stamp>& stamps) { twins_.trust(stamps); }
+  void trust_twin_free(std::vector<dos::dir_note> notes) { twins_.trust(std::move(notes)); }
   // The host path of the file a key names, or "" when neither place has it.
   // *looked (when given) tells that the path was found an ordinary file by
   // a look just now.

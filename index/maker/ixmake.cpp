@@ -851,16 +851,18 @@ void note_ancestors(const std::string& dir) {
     dos::dir_stamp st;
     if (!dos::directory_stamp(up, st)) continue;
     auto noted = s.noted_dirs.find(up);
-    if (noted != s.noted_dirs.end() && noted->second == st) {
-      s.kept_dirs.emplace(up, st);
+    if (noted != s.noted_dirs.end() && noted->second.stamp == st) {
+      s.kept_dirs[up] = noted->second;
       continue;
     }
+    s.kept_dirs.erase(up);
     if (!dos::directory_handle::settled(st)) continue;
     dos::directory_handle listed;
     listed.use(up);
     bool distinct = false;
-    listed.ordinary_names(&distinct);
-    if (distinct) s.kept_dirs.emplace(up, st);
+    dos::dir_note note{st, {}};
+    listed.ordinary_names(&distinct, &note.names);
+    if (distinct) s.kept_dirs[up] = std::move(note);
   }
 }
 
@@ -881,13 +883,14 @@ std::string case_twin_owner(const std::string& path) {
       const bool stamped = s.dir.stamp(st);
       auto noted = s.noted_dirs.find(dir);
       s.kept_dirs.erase(dir);
-      if (stamped && noted != s.noted_dirs.end() && noted->second == st) {
-        s.kept_dirs.emplace(dir, st);
+      if (stamped && noted != s.noted_dirs.end() && noted->second.stamp == st) {
+        s.kept_dirs[dir] = noted->second;
       } else {
         bool distinct = false;
-        d.names = key_names_of(s.dir.ordinary_names(&distinct));
+        dos::dir_note note{st, {}};
+        d.names = key_names_of(s.dir.ordinary_names(&distinct, &note.names));
         for (const auto& k : d.names) d.twins = d.twins || k.second.count > 1;
-        if (stamped && distinct && dos::directory_handle::settled(st)) s.kept_dirs.emplace(dir, st);
+        if (stamped && distinct && dos::directory_handle::settled(st)) s.kept_dirs[dir] = std::move(note);
       }
       it = s.key_names_by_dir.emplace(dir, std::move(d)).first;
       note_ancestors(dir);

@@ -1,5 +1,6 @@
 #include "index/maker/soundness.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -111,7 +112,7 @@ bool keyed_files_now(const std::string& name, keyed_files_state& out, const keye
 
 namespace {
 
-constexpr char dirs_magic[8] = {'I', 'X', 'D', 'I', 'R', 'S', '0', '1'};
+constexpr char dirs_magic[8] = {'I', 'X', 'D', 'I', 'R', 'S', '0', '2'};
 
 // The whole lock file, or "" when it cannot be read.
 std::string lock_file_bytes(const std::string& name) {
@@ -143,7 +144,7 @@ bool noted_keyed_files(const std::string& name, keyed_files_state& out) {
 
 namespace {
 
-// Walks the directories of the note: each(dir, stamp) for every one.  False
+// Walks the directories of the note: each(dir, note) for every one.  False
 // when there is no whole note.
 template <class Each>
 bool walk_noted_directories(const std::string& name, Each each) {
@@ -163,12 +164,19 @@ bool walk_noted_directories(const std::string& name, Each each) {
     if (static_cast<std::size_t>(end - p) < len + 32) return false;
     std::string_view dir(reinterpret_cast<const char*>(p), len);
     p += len;
-    dos::dir_stamp st;
-    st.device = get(p, 8);
-    st.inode = get(p, 8);
-    st.seconds = static_cast<std::int64_t>(get(p, 8));
-    st.nanoseconds = static_cast<std::int64_t>(get(p, 8));
-    each(dir, st);
+    dos::dir_note note;
+    note.stamp.device = get(p, 8);
+    note.stamp.inode = get(p, 8);
+    note.stamp.seconds = static_cast<std::int64_t>(get(p, 8));
+    note.stamp.nanoseconds = static_cast<std::int64_t>(get(p, 8));
+    if (end - p < 4) return false;
+    const std::size_t names = static_cast<std::size_t>(get(p, 4));
+    if (static_cast<std::size_t>(end - p) / 4 < names) return false;
+    note.names.resize(names);
+    for (std::uint32_t& h : note.names) h = static_cast<std::uint32_t>(get(p, 4));
+    // Written sorted; a note that is not would answer wrongly.
+    if (!std::is_sorted(note.names.begin(), note.names.end())) return false;
+    each(dir, std::move(note));
   }
   return p == end;
 }
@@ -178,15 +186,15 @@ bool walk_noted_directories(const std::string& name, Each each) {
 bool noted_directories(const std::string& name, dir_stamps& out) {
   out.clear();
   const bool whole = walk_noted_directories(
-      name, [&out](std::string_view dir, const dos::dir_stamp& st) { out.emplace(std::string(dir), st); });
+      name, [&out](std::string_view dir, dos::dir_note&& note) { out.emplace(std::string(dir), std::move(note)); });
   if (!whole) out.clear();
   return whole;
 }
 
-bool noted_directory_stamps(const std::string& name, std::vector<dos::dir_stamp>& out) {
+bool noted_directory_notes(const std::string& name, std::vector<dos::dir_note>& out) {
   out.clear();
   const bool whole =
-      walk_noted_directories(name, [&out](std::string_view, const dos::dir_stamp& st) { out.push_back(st); });
+      walk_noted_directories(name, [&out](std::string_view, dos::dir_note&& note) { out.push_back(std::move(note)); });
   if (!whole) out.clear();
   return whole;
 }
@@ -206,10 +214,12 @@ void note_run(const std::string& name, const keyed_files_state& state, const dir
     if (d.first.size() > 0xFFFF) continue;
     append(d.first.size(), 2);
     b.insert(b.end(), d.first.begin(), d.first.end());
-    append(d.second.device, 8);
-    append(d.second.inode, 8);
-    append(static_cast<std::uint64_t>(d.second.seconds), 8);
-    append(static_cast<std::uint64_t>(d.second.nanoseconds), 8);
+    append(d.second.stamp.device, 8);
+    append(d.second.stamp.inode, 8);
+    append(static_cast<std::uint64_t>(d.second.stamp.seconds), 8);
+    append(static_cast<std::uint64_t>(d.second.stamp.nanoseconds), 8);
+    append(d.second.names.size(), 4);
+    for (std::uint32_t h : d.second.names) append(h, 4);
   }
   append(XXH3_64bits(b.data() + section, b.size() - section), 8);
   int h = dos::open(name + lock_ext, dos::open_mode::read_write);

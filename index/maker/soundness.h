@@ -11,8 +11,9 @@
 //
 // After that record the run notes the directories it found with no two
 // names of one key spelling, each with its stamp (identity and change
-// time): a directory found again with that stamp has no case twins and need
-// not be listed.  Only directories whose time was settled
+// time) and a hash of each of its names: a directory found again with that
+// stamp has no case twins and need not be listed, and a name whose hash it
+// lacks is not in it.  Only directories whose time was settled
 // when they were listed are noted.  The lock file holds nothing else (its
 // lock is taken on the file, whatever it holds).
 #pragma once
@@ -36,14 +37,15 @@ struct keyed_files_state {
 // keyed index files, when the caller knows them to be unchanged.
 bool keyed_files_now(const std::string& name, keyed_files_state& out, const keyed_files_state* known = nullptr);
 
-using dir_stamps = std::unordered_map<std::string, dos::dir_stamp>;
+// The directories without case twins, by the path the builder took.
+using dir_stamps = std::unordered_map<std::string, dos::dir_note>;
 
 // What the last run noted; false when there is none (or it is not whole).
 bool noted_keyed_files(const std::string& name, keyed_files_state& out);
 bool noted_directories(const std::string& name, dir_stamps& out);
-// The stamps of those directories alone (for a reader, which knows them by
-// their identity, not by the path the builder took).
-bool noted_directory_stamps(const std::string& name, std::vector<dos::dir_stamp>& out);
+// Those directories alone (for a reader, which knows them by their
+// identity, not by the path the builder took).
+bool noted_directory_notes(const std::string& name, std::vector<dos::dir_note>& out);
 
 // Notes both (a failure to write them only costs the next run its walk and
 // its listings).

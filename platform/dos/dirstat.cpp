@@ -6,6 +6,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -119,8 +120,18 @@ bool directory_handle::mode_bits_decide(unsigned long device, const std::string&
   return decide;
 }
 
-std::vector<std::string> directory_handle::ordinary_names(bool* distinct) {
+std::uint32_t folded_name_hash(std::string_view name) {
+  std::uint32_t h = 2166136261u;
+  for (char c : name) {
+    const unsigned char b = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    h = (h ^ b) * 16777619u;
+  }
+  return h;
+}
+
+std::vector<std::string> directory_handle::ordinary_names(bool* distinct, std::vector<std::uint32_t>* names) {
   if (distinct) *distinct = false;
+  if (names) names->clear();
   if (fd_ < 0) return dos::ordinary_names(dir_);
   std::vector<std::string> out;
   if (!listable_ || (listed_ && ::lseek(fd_, 0, SEEK_SET) != 0)) return out;
@@ -136,12 +147,14 @@ std::vector<std::string> directory_handle::ordinary_names(bool* distinct) {
     for (ssize_t at = 0; at < n;) {
       const auto* e = reinterpret_cast<const struct dirent64*>(buffer + at);
       at += e->d_reclen;
-      if (distinct && all_distinct && std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+      const bool dots = std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0;
+      if (distinct && all_distinct && !dots) {
         std::string up = e->d_name;
         for (char& c : up)
           if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         all_distinct = spellings.insert(std::move(up)).second;
       }
+      if (names && !dots) names->push_back(folded_name_hash(e->d_name));
       if (e->d_name[0] == '.' || e->d_name[0] == 0) continue;
       bool ordinary = e->d_type == DT_REG;
       if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
@@ -152,6 +165,10 @@ std::vector<std::string> directory_handle::ordinary_names(bool* distinct) {
     }
   }
   if (distinct) *distinct = whole && all_distinct;
+  if (names) {
+    std::sort(names->begin(), names->end());
+    names->erase(std::unique(names->begin(), names->end()), names->end());
+  }
   return out;
 }
 

@@ -23,6 +23,20 @@ struct dir_stamp {
   bool operator==(const dir_stamp&) const = default;
 };
 
+// A directory found with no two names that differ only in letter case:
+// its stamp then, and folded_name_hash of each of its names (every kind of
+// entry, sorted), which tells for sure that a name is not there while the
+// stamp holds.
+struct dir_note {
+  dir_stamp stamp;
+  std::vector<std::uint32_t> names;
+  bool operator==(const dir_note&) const = default;
+};
+
+// A hash of a name with A-Z folded onto a-z (as names are matched without
+// regard to case).
+std::uint32_t folded_name_hash(std::string_view name);
+
 // The stamp of the directory dir, the path as written ("" the current one);
 // false when it cannot be had.
 bool directory_stamp(const std::string& dir, dir_stamp& out);
@@ -52,7 +66,9 @@ class directory_handle {
   // ordinary_names(dir) for the held directory; *distinct tells whether the
   // names of all its entries, of every kind, differ in their upper-case (A-Z)
   // spelling.
-  std::vector<std::string> ordinary_names(bool* distinct = nullptr);
+  // *names (when given) gets folded_name_hash of the names of all its
+  // entries, sorted.
+  std::vector<std::string> ordinary_names(bool* distinct = nullptr, std::vector<std::uint32_t>* names = nullptr);
 
   // The held directory's stamp; false when there is none to be had.
   bool stamp(dir_stamp& out);

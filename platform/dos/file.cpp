@@ -12,6 +12,7 @@
 
 #include "platform/dos/error.h"
 #include "platform/dos/path.h"
+#include "platform/dos/twinfree.h"
 
 namespace dos {
 
@@ -444,8 +445,11 @@ bool file_exists(const std::string& path) {
     if (::stat(path.c_str(), &st) == 0) return S_ISREG(st.st_mode);
     if (errno == ENOENT) {
       // A directory that lists no name of any case like it has nothing to
-      // fall back to (with kept listings, one status call of the directory).
+      // fall back to (with kept listings, one status call of the directory;
+      // in one the run trusts, one status call and no listing).
       const path_parts parts = split_path(path);
+      const twin_free_dirs* trusted = trusted_twin_free();
+      if (trusted && trusted->lacks_now(parts.dir, parts.name + parts.ext)) return false;
       std::shared_ptr<const dir_listing> listing = list_directory(parts.dir);
       if (listing && listing->first_folded(parts.name + parts.ext) < 0) return false;
     }

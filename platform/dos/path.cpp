@@ -21,8 +21,16 @@ bool exists(const std::string& p) {
   return ::lstat(p.c_str(), &st) == 0;
 }
 
+// True when the directories trusted for the run show that dir has no name
+// like comp in any case: no listing could find one.
+bool surely_lacks(const std::string& dir, const std::string& comp) {
+  const twin_free_dirs* t = trusted_twin_free();
+  return t && t->lacks_now(dir, comp);
+}
+
 // A name in directory dir equal to comp without regard to case, or "".
 std::string match_in_dir(const std::string& dir, const std::string& comp) {
+  if (surely_lacks(dir, comp)) return {};
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return {};
   std::string found;
@@ -156,6 +164,7 @@ constexpr long settled_seconds = 2;
 
 // The first name of dir equal to comp without regard to case, or "".
 std::string kept_match(const std::string& dir, const std::string& comp) {
+  if (surely_lacks(dir, comp)) return {};
   std::shared_ptr<const dir_listing> l = list_directory(dir);
   long i = l ? l->first_folded(comp) : -1;
   return i < 0 ? std::string() : std::string(l->name(static_cast<std::size_t>(i)));

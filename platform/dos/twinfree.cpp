@@ -1,5 +1,7 @@
 #include "platform/dos/twinfree.h"
 
+#include <algorithm>
+
 namespace dos {
 
 namespace {
@@ -27,22 +29,52 @@ bool mixed_case(std::string_view name) {
 
 }  // namespace
 
-void twin_free_dirs::trust(const std::vector<dir_stamp>& stamps) {
-  trusted_.reserve(trusted_.size() + stamps.size());
-  for (const dir_stamp& st : stamps) trusted_[{st.device, st.inode}] = st;
+void twin_free_dirs::trust(std::vector<dir_note> notes) {
+  trusted_.reserve(trusted_.size() + notes.size());
+  for (dir_note& n : notes) trusted_[{n.stamp.device, n.stamp.inode}] = std::move(n);
 }
 
-bool twin_free_dirs::holds(const std::string& dir) {
-  if (trusted_.empty()) return false;
+namespace {
+
+std::string without_slash(const std::string& dir) {
   std::string d = dir;
   if (d.size() > 1 && d.back() == '/') d.pop_back();
-  return held_.get(d, [&] {
-    dir_stamp st;
-    if (!directory_stamp(d, st)) return false;
-    auto it = trusted_.find({st.device, st.inode});
-    return it != trusted_.end() && it->second == st;
-  });
+  return d;
 }
+
+}  // namespace
+
+const dir_note* twin_free_dirs::held_now(const std::string& dir) const {
+  if (trusted_.empty()) return nullptr;
+  dir_stamp st;
+  if (!directory_stamp(without_slash(dir), st)) return nullptr;
+  auto it = trusted_.find({st.device, st.inode});
+  return it != trusted_.end() && it->second.stamp == st ? &it->second : nullptr;
+}
+
+const dir_note* twin_free_dirs::held(const std::string& dir) {
+  if (trusted_.empty()) return nullptr;
+  return held_.get(without_slash(dir), [&] { return held_now(dir); });
+}
+
+bool twin_free_dirs::holds(const std::string& dir) { return held(dir) != nullptr; }
+
+bool twin_free_dirs::lacks(const std::string& dir, std::string_view name) {
+  const dir_note* n = held(dir);
+  return n && !std::binary_search(n->names.begin(), n->names.end(), folded_name_hash(name));
+}
+
+bool twin_free_dirs::lacks_now(const std::string& dir, std::string_view name) const {
+  const dir_note* n = held_now(dir);
+  return n && !std::binary_search(n->names.begin(), n->names.end(), folded_name_hash(name));
+}
+
+namespace {
+std::shared_ptr<twin_free_dirs> run_wide;
+}  // namespace
+
+void use_twin_free(std::shared_ptr<twin_free_dirs> dirs) { run_wide = std::move(dirs); }
+twin_free_dirs* trusted_twin_free() { return run_wide.get(); }
 
 void twin_free_dirs::learn_all(const dir_listing& listing) {
   std::vector<std::string_view> mixed;

@@ -7,6 +7,7 @@
 // them.  Safe to use from several threads at once.
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -21,15 +22,20 @@ namespace dos {
 
 class twin_free_dirs {
  public:
-  // Takes the directories of these stamps as known twin-free (before any
+  // Takes the directories of these notes as known twin-free (before any
   // use).
-  void trust(const std::vector<dir_stamp>& stamps);
+  void trust(std::vector<dir_note> notes);
   bool empty() const { return trusted_.empty(); }
 
   // Whether the directory dir ("" the current one; with or without its
   // trailing "/") is trusted as it stands now: one status call, made once
   // per directory.
   bool holds(const std::string& dir);
+  // True when dir is trusted and has no entry named name in any case.
+  bool lacks(const std::string& dir, std::string_view name);
+  // lacks() with a status call of dir every time, for a run that may see
+  // its directories change.
+  bool lacks_now(const std::string& dir, std::string_view name) const;
 
   // Notes the spellings of the names met in a listing, for spellings()
   // (those in mixed case: the others are tried anyway).
@@ -46,11 +52,20 @@ class twin_free_dirs {
   struct key_hash {
     std::size_t operator()(const key& k) const { return k.device * 1000003u ^ k.inode; }
   };
-  std::unordered_map<key, dir_stamp, key_hash> trusted_;
-  once_map<bool> held_;
+  std::unordered_map<key, dir_note, key_hash> trusted_;
+  // Per directory as asked for: its note when it is trusted as it stands.
+  const dir_note* held(const std::string& dir);
+  const dir_note* held_now(const std::string& dir) const;
+  once_map<const dir_note*> held_;
   void note_spelling(std::string_view name);  // learned_mutex_ held
   std::shared_mutex learned_mutex_;
   std::unordered_map<std::string, std::vector<std::string>> learned_;  // by upper-case spelling
 };
+
+// The directories a program trusts for the whole run, for the case fallback
+// of resolve_path (null: none), which asks lacks_now().  Set once, before
+// other threads use it.
+void use_twin_free(std::shared_ptr<twin_free_dirs> dirs);
+twin_free_dirs* trusted_twin_free();
 
 }  // namespace dos

@@ -27,6 +27,17 @@ class KeyPaths : public ::testing::Test {
     std::ofstream(dir / name) << name;
   }
   std::string at(const std::string& name) const { return (dir / name).string(); }
+  // The note a builder makes of a directory without case twins.
+  dos::dir_note note_of(const std::string& d) const {
+    dos::directory_handle held;
+    held.use(at(d));
+    dos::dir_note note;
+    EXPECT_TRUE(held.stamp(note.stamp)) << d;
+    bool distinct = false;
+    held.ordinary_names(&distinct, &note.names);
+    EXPECT_TRUE(distinct) << d;
+    return note;
+  }
   fs::path dir;
 };
 
@@ -83,9 +94,8 @@ TEST_F(KeyPaths, ThreadsGetWhatOneThreadGets) {
     for (const std::string& k : keys) one.push_back(paths.find(k));
   }
   // Also with every directory trusted to hold no case twins.
-  std::vector<dos::dir_stamp> stamps(13);
-  ASSERT_TRUE(dos::directory_stamp(at(""), stamps[12]));
-  for (int d = 0; d < 12; ++d) ASSERT_TRUE(dos::directory_stamp(at("Dir" + std::to_string(d)), stamps[d]));
+  std::vector<dos::dir_note> stamps{note_of("")};
+  for (int d = 0; d < 12; ++d) stamps.push_back(note_of("Dir" + std::to_string(d)));
   for (bool trusted : {false, true}) {
     SCOPED_TRACE(trusted);
     key_paths shared(at(""));
@@ -112,15 +122,16 @@ TEST_F(KeyPaths, TrustedDirectoriesGiveWhatListingsGive) {
   const char* files[] = {"docs/notes.txt", "docs/ReadMe.txt", "docs/CHANGES", "docs/Sub/deep.txt",
                          "docs/sub2/x.c",  "late/plan.txt",   "late/Sub/y.txt", "other/Plan.txt"};
   for (const char* f : files) file(f);
-  std::vector<dos::dir_stamp> stamps;
-  for (const char* d : {"", "docs", "docs/Sub", "docs/sub2", "late", "late/Sub"}) {
-    dos::dir_stamp st;
-    ASSERT_TRUE(dos::directory_stamp(at(d), st)) << d;
-    stamps.push_back(st);
-  }
+  std::vector<dos::dir_note> stamps;
+  for (const char* d : {"", "docs", "docs/Sub", "docs/sub2", "late", "late/Sub"}) stamps.push_back(note_of(d));
   // Twins join two trusted directories after their stamps were taken.
   file("late/PLAN.TXT");
   file("late/SUB/y.txt");
+  dos::dir_stamp now;
+  ASSERT_TRUE(dos::directory_stamp(at("late"), now));
+  // A clock that moves in coarse steps gives the same stamp: the builder
+  // notes only directories whose stamp lies seconds back for that reason.
+  if (now == stamps[4].stamp) GTEST_SKIP() << "change time unchanged";
   const std::vector<std::string> keys = {
       "NOTES.TXT;DOCS\\", "README.TXT;DOCS\\", "CHANGES;DOCS\\", "DEEP.TXT;DOCS\\SUB\\", "X.C;DOCS\\SUB2\\",
       "MISSING;DOCS\\",   "PLAN.TXT;LATE\\",   "Y.TXT;LATE\\SUB\\", "PLAN.TXT;OTHER\\"};

@@ -62,10 +62,16 @@ TEST_F(soundness_test, a_case_twin_that_joins_a_noted_directory_is_found) {
   held.use(d.string());
   dos::dir_stamp st;
   ASSERT_TRUE(held.stamp(st));
-  note_run(name, keyed, {{"d/", st}});
+  held.use(d.string());
+  dos::dir_note note{st, {}};
+  bool distinct = false;
+  held.ordinary_names(&distinct, &note.names);
+  ASSERT_TRUE(distinct);
+  EXPECT_EQ(note.names, std::vector<std::uint32_t>{dos::folded_name_hash("FOO.TXT")});
+  note_run(name, keyed, {{"d/", note}});
   dir_stamps noted;
   ASSERT_TRUE(noted_directories(name, noted));
-  EXPECT_EQ(noted, (dir_stamps{{"d/", st}}));
+  EXPECT_EQ(noted, (dir_stamps{{"d/", note}}));
   EXPECT_NE(ixmake("idx d/foo.txt").out.find("Skipping: [foo.txt     ] has not changed.\n"), std::string::npos);
 
   struct stat before;
