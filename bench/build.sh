@@ -241,6 +241,7 @@ for t in x1 x4 x8; do
   echo "| ${t#x} | $(cat "$RUN/$t.files") | $(mib "$(cat "$RUN/$t.wdt")") MiB | $(m "$t" fresh) s ($(g fresh)x) | $(m "$t" freshf) s ($(g freshf)x) | $(m "$t" floor) s ($(g floor)x) | $(m "$t" again) s ($(g again)x) | $(m "$t" update) s ($(g update)x) | $(cat "$RUN/$t.peak") MiB | $(m "$t" fts) s ($(g fts)x) | $(m "$t" ftsu) s ($(g ftsu)x) |"
 done
 tail -n 2 "$RUN/x1.fresh.out"
-# The index and FTS5 table bench/query.sh works on.
-for x in fdt fix wdt wix; do cp "$RUN/x1-ix.$x" "$RUN/idx.$x"; done
+# The index and FTS5 table bench/query.sh works on: the index as ixmake
+# leaves it, with the note in its lock file that a reader uses too.
+for x in fdt fix wdt wix ixl; do cp "$RUN/x1-ix.$x" "$RUN/idx.$x"; done
 cp "$RUN/x1.fts.db" "$RUN/fts.db"
