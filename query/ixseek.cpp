@@ -10,7 +10,6 @@
 #include "config/params.h"
 #include "index/db/cli.h"
 #include "index/db/database.h"
-#include "index/maker/soundness.h"
 #include "platform/dos/exec.h"
 #include "platform/dos/options.h"
 #include "platform/dos/path.h"
@@ -122,10 +121,10 @@ bool is_command_key(int key) {
 
 // Trusts for the run the directories the index's lock file notes.
 void trust_noted_directories(const std::string& index) {
-  std::vector<dos::dir_note> notes;
-  if (index.empty() || !noted_directory_notes(index, notes)) return;
+  std::shared_ptr<const dos::twin_free_table> noted = noted_directories_of(index);
+  if (!noted) return;
   auto dirs = std::make_shared<dos::twin_free_dirs>();
-  dirs->trust(std::move(notes));
+  dirs->trust(std::move(noted));
   dos::use_twin_free(std::move(dirs));
 }
 

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "config/params.h"
 #include "index/db/database.h"
 #include "index/db/keylist.h"
+#include "platform/dos/twinfree.h"
 #include "recfile/recfile.h"
 
 constexpr int query_max_words = 32;    // words of one query
@@ -182,6 +184,10 @@ void walk_file_index(Fn fn) {
 std::string entry_path(const index_entry& entry);
 // The directory of the open index's name ("" for the current directory).
 std::string index_directory();
+// The directories ixmake noted without case twins in the lock file of the
+// index of that name (null: no note), read again only when the file changed.
+// For the main thread.
+std::shared_ptr<const dos::twin_free_table> noted_directories_of(const std::string& index);
 // A key's path as the screens show it (in small letters).
 std::string shown_key_path(const char* key);
 // The file number of a file index entry.

@@ -25,7 +25,6 @@
 #endif
 
 #include "index/db/keynames.h"
-#include "index/maker/soundness.h"
 #include "platform/dos/cores.h"
 #include "platform/dos/error.h"
 #include "platform/dos/file.h"
@@ -701,8 +700,8 @@ int verify_chain(int k, std::uint8_t* set) {
   key_paths paths(index_directory());
   // The directories the builder noted with no case twins need no listing
   // while they stay as it saw them.
-  std::vector<dos::dir_note> twin_free;
-  if (noted_directory_notes(index_name(), twin_free)) paths.trust_twin_free(std::move(twin_free));
+  if (std::shared_ptr<const dos::twin_free_table> noted = noted_directories_of(index_name()))
+    paths.trust_twin_free(std::move(noted));
   std::size_t threads = sequential_verify ? 1 : dos::usable_cores();
   threads = std::min(threads, (all.size() + candidates_per_thread - 1) / candidates_per_thread);
   if (threads > 1) {

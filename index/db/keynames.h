@@ -45,7 +45,8 @@ class key_paths {
   // Directories with these stamps hold no case twins (the builder's note):
   // in them a name is looked for under its likely spellings before the
   // directory is listed.  Before the first find().
-  void trust_twin_free(std::vector<dos::dir_note> notes) { twins_.trust(std::move(notes)); }
+  void trust_twin_free(std::shared_ptr<const dos::twin_free_table> noted) { twins_.trust(std::move(noted)); }
+  void trust_twin_free(const std::vector<dos::dir_note>& notes) { twins_.trust(notes); }
   // The host path of the file a key names, or "" when neither place has it.
   // *looked (when given) tells that the path was found an ordinary file by
   // a look just now.

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -37,6 +38,7 @@
 #include "platform/dos/find.h"
 #include "platform/dos/options.h"
 #include "platform/dos/tree.h"
+#include "platform/dos/twinfree.h"
 #include "platform/dos/utf8.h"
 #include "platform/dos/path.h"
 #include "platform/dos/stamp.h"
@@ -191,6 +193,10 @@ struct run_state {
   // The directories with no case twins the last run noted, and those to
   // note at the end of this one.
   dir_stamps noted_dirs, kept_dirs;
+  // The names in mixed case the last run noted, and those to note (the
+  // noted ones and those met in this run's listings).
+  std::vector<std::string> noted_spellings;
+  std::set<std::string> spellings;
   std::unordered_set<std::string> ancestors_seen;  // directories above those met, looked at
   int too_long = 0;  // files skipped for a key over 99 characters
   std::unordered_map<std::string, std::string> claimed_keys;  // key -> the path that took it in this run
@@ -839,6 +845,15 @@ const char* in_held_dir(const std::string& path) {
 // from, are noted too when they have no case twins: a reader finds a key's
 // directory through them, and in a noted one a likely spelling is looked
 // at instead of listing it.
+// Spellings kept at the most: a reader tries each learnt one for its name.
+constexpr std::size_t spellings_kept = 4096;
+
+void learn_spellings(const std::vector<std::string>& mixed) {
+  run_state& s = *g;
+  for (const std::string& n : mixed)
+    if (s.spellings.size() < spellings_kept && n.size() < 256) s.spellings.insert(n);
+}
+
 void note_ancestors(const std::string& dir) {
   run_state& s = *g;
   std::string up = dir;
@@ -861,8 +876,11 @@ void note_ancestors(const std::string& dir) {
     listed.use(up);
     bool distinct = false;
     dos::dir_note note{st, {}};
-    listed.ordinary_names(&distinct, &note.names);
-    if (distinct) s.kept_dirs[up] = std::move(note);
+    std::vector<std::string> mixed;
+    listed.ordinary_names(&distinct, &note.names, &mixed);
+    if (!distinct) continue;
+    s.kept_dirs[up] = std::move(note);
+    learn_spellings(mixed);
   }
 }
 
@@ -888,9 +906,13 @@ std::string case_twin_owner(const std::string& path) {
       } else {
         bool distinct = false;
         dos::dir_note note{st, {}};
-        d.names = key_names_of(s.dir.ordinary_names(&distinct, &note.names));
+        std::vector<std::string> mixed;
+        d.names = key_names_of(s.dir.ordinary_names(&distinct, &note.names, &mixed));
         for (const auto& k : d.names) d.twins = d.twins || k.second.count > 1;
-        if (stamped && distinct && dos::directory_handle::settled(st)) s.kept_dirs[dir] = std::move(note);
+        if (stamped && distinct && dos::directory_handle::settled(st)) {
+          s.kept_dirs[dir] = std::move(note);
+          learn_spellings(mixed);
+        }
       }
       it = s.key_names_by_dir.emplace(dir, std::move(d)).first;
       note_ancestors(dir);
@@ -1454,7 +1476,11 @@ void note_run_left() {
                          dos::file_identity(db_file(s.name, ".fix")) == s.fix_identity;
   keyed_files_state now;
   if (!keyed_files_now(s.name, now, untouched ? &s.noted : nullptr)) return;
-  if (!(untouched && now == s.noted && s.kept_dirs == s.noted_dirs)) note_run(s.name, now, s.kept_dirs);
+  // In the order a reader looks them up in.
+  std::vector<std::string> spellings(s.spellings.begin(), s.spellings.end());
+  std::sort(spellings.begin(), spellings.end(), [](const std::string& a, const std::string& b) { return dos::folded_less(a, b); });
+  if (!(untouched && now == s.noted && s.kept_dirs == s.noted_dirs && spellings == s.noted_spellings))
+    note_run(s.name, now, s.kept_dirs, spellings);
 }
 
 int finish(int status) {
@@ -1618,8 +1644,9 @@ int run(const dos::command_line& cl) {
   open_word_half();
   open_file_half();
   check_keyed_files();
-  noted_directories(s.name, s.noted_dirs);
+  noted_directories(s.name, s.noted_dirs, &s.noted_spellings);
   s.kept_dirs = s.noted_dirs;
+  s.spellings.insert(s.noted_spellings.begin(), s.noted_spellings.end());
   load_file_keys();
   s.word_open = true;
   s.journal.void_records();

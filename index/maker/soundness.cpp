@@ -112,12 +112,20 @@ bool keyed_files_now(const std::string& name, keyed_files_state& out, const keye
 
 namespace {
 
-constexpr char dirs_magic[8] = {'I', 'X', 'D', 'I', 'R', 'S', '0', '2'};
+constexpr char dirs_magic[8] = {'I', 'X', 'D', 'I', 'R', 'S', '0', '3'};
 
 // The whole lock file, or "" when it cannot be read.
 std::string lock_file_bytes(const std::string& name) {
+  // Read straight into a string of the file's length (one read).
   std::string bytes;
-  if (dos::read_whole_file(name + lock_ext, bytes) != 0) bytes.clear();
+  int h = open_to_read(name + lock_ext);
+  if (h < 0) return bytes;
+  const long length = dos::file_length(h);
+  if (length > 0) {
+    bytes.resize(static_cast<std::size_t>(length));
+    if (dos::read_at(h, 0, bytes.data(), bytes.size()) != length) bytes.clear();
+  }
+  dos::close(h);
   return bytes;
 }
 
@@ -144,10 +152,11 @@ bool noted_keyed_files(const std::string& name, keyed_files_state& out) {
 
 namespace {
 
-// Walks the directories of the note: each(dir, note) for every one.  False
-// when there is no whole note.
+// Walks the directories of the note: each(dir, stamp, hashes, count) for
+// every one, hashes pointing at count hashes of 4 bytes each, checked sorted.
+// False when there is no whole note.
 template <class Each>
-bool walk_noted_directories(const std::string& name, Each each) {
+bool walk_noted_directories(const std::string& name, Each each, std::vector<std::string>* spellings) {
   const std::string bytes = lock_file_bytes(name);
   // The section: its mark, the count, the entries, and the hash of them all.
   if (bytes.size() < record_size + 8 + 4 + 8) return false;
@@ -164,54 +173,108 @@ bool walk_noted_directories(const std::string& name, Each each) {
     if (static_cast<std::size_t>(end - p) < len + 32) return false;
     std::string_view dir(reinterpret_cast<const char*>(p), len);
     p += len;
-    dos::dir_note note;
-    note.stamp.device = get(p, 8);
-    note.stamp.inode = get(p, 8);
-    note.stamp.seconds = static_cast<std::int64_t>(get(p, 8));
-    note.stamp.nanoseconds = static_cast<std::int64_t>(get(p, 8));
+    dos::dir_stamp stamp;
+    stamp.device = get(p, 8);
+    stamp.inode = get(p, 8);
+    stamp.seconds = static_cast<std::int64_t>(get(p, 8));
+    stamp.nanoseconds = static_cast<std::int64_t>(get(p, 8));
     if (end - p < 4) return false;
     const std::size_t names = static_cast<std::size_t>(get(p, 4));
     if (static_cast<std::size_t>(end - p) / 4 < names) return false;
-    note.names.resize(names);
-    for (std::uint32_t& h : note.names) h = static_cast<std::uint32_t>(get(p, 4));
+    const unsigned char* hashes = p;
     // Written sorted; a note that is not would answer wrongly.
-    if (!std::is_sorted(note.names.begin(), note.names.end())) return false;
-    each(dir, std::move(note));
+    std::uint32_t last = 0;
+    for (std::size_t i = 0; i < names; ++i) {
+      const std::uint32_t h = static_cast<std::uint32_t>(get(p, 4));
+      if (i > 0 && h <= last) return false;
+      last = h;
+    }
+    each(dir, stamp, hashes, names);
   }
-  return p == end;
+  if (end - p < 4) return false;
+  std::uint64_t names = get(p, 4);
+  std::vector<std::string> spelt;
+  for (; names > 0; --names) {
+    if (end - p < 2) return false;
+    const std::size_t len = static_cast<std::size_t>(get(p, 2));
+    if (static_cast<std::size_t>(end - p) < len) return false;
+    spelt.emplace_back(reinterpret_cast<const char*>(p), len);
+    p += len;
+  }
+  if (p != end) return false;
+  if (spellings) *spellings = std::move(spelt);
+  return true;
 }
 
 }  // namespace
 
-bool noted_directories(const std::string& name, dir_stamps& out) {
+bool noted_directories(const std::string& name, dir_stamps& out, std::vector<std::string>* spellings) {
   out.clear();
+  if (spellings) spellings->clear();
   const bool whole = walk_noted_directories(
-      name, [&out](std::string_view dir, dos::dir_note&& note) { out.emplace(std::string(dir), std::move(note)); });
+      name,
+      [&out](std::string_view dir, const dos::dir_stamp& stamp, const unsigned char* hashes, std::size_t count) {
+        dos::dir_note& note = out[std::string(dir)];
+        note.stamp = stamp;
+        note.names.resize(count);
+        for (std::uint32_t& h : note.names) h = static_cast<std::uint32_t>(get(hashes, 4));
+      },
+      spellings);
   if (!whole) out.clear();
   return whole;
 }
 
-bool noted_directory_notes(const std::string& name, std::vector<dos::dir_note>& out) {
-  out.clear();
-  const bool whole =
-      walk_noted_directories(name, [&out](std::string_view, dos::dir_note&& note) { out.push_back(std::move(note)); });
-  if (!whole) out.clear();
-  return whole;
+bool noted_directory_table(const std::string& name, dos::twin_free_table& out) {
+  out = dos::twin_free_table{};
+  const bool whole = walk_noted_directories(
+      name,
+      [&out](std::string_view, const dos::dir_stamp& stamp, const unsigned char* hashes, std::size_t count) {
+        if (out.names.capacity() - out.names.size() < count) out.names.reserve(2 * out.names.size() + count + 4096);
+        dos::twin_free_table::dir d;
+        d.stamp = stamp;
+        d.first = static_cast<std::uint32_t>(out.names.size());
+        d.count = static_cast<std::uint32_t>(count);
+        for (std::size_t i = 0; i < count; ++i) out.names.push_back(static_cast<std::uint32_t>(get(hashes, 4)));
+        out.dirs.push_back(d);
+      },
+      &out.spellings);
+  if (!whole) {
+    out = dos::twin_free_table{};
+    return false;
+  }
+  // Written in order; sorted here only for a note that is not.
+  const auto by_identity = [](const dos::twin_free_table::dir& a, const dos::twin_free_table::dir& b) {
+    return a.stamp.device != b.stamp.device ? a.stamp.device < b.stamp.device : a.stamp.inode < b.stamp.inode;
+  };
+  if (!std::is_sorted(out.dirs.begin(), out.dirs.end(), by_identity)) out.sort();
+  return true;
 }
 
-void note_run(const std::string& name, const keyed_files_state& state, const dir_stamps& dirs) {
-  std::vector<unsigned char> b(record_size);
+void note_run(const std::string& name, const keyed_files_state& state, const dir_stamps& dirs,
+              const std::vector<std::string>& spellings) {
+  std::vector<unsigned char> b;
+  b.reserve(record_size + 16 + dirs.size() * 64 + spellings.size() * 24);
+  b.resize(record_size);
   encode(state, b.data());
   const std::size_t section = b.size();
   b.insert(b.end(), dirs_magic, dirs_magic + 8);
   auto append = [&b](std::uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
   };
-  std::uint64_t count = 0;
-  for (const auto& d : dirs) count += d.first.size() <= 0xFFFF;
-  append(count, 4);
-  for (const auto& d : dirs) {
-    if (d.first.size() > 0xFFFF) continue;
+  // In the order of the directories' identities, which a reader looks
+  // them up by.
+  std::vector<const dir_stamps::value_type*> order;
+  order.reserve(dirs.size());
+  for (const auto& d : dirs)
+    if (d.first.size() <= 0xFFFF) order.push_back(&d);
+  std::sort(order.begin(), order.end(), [](const dir_stamps::value_type* x_dir, const dir_stamps::value_type* y_dir) {
+    const dos::dir_stamp &x = x_dir->second.stamp, &y = y_dir->second.stamp;
+    if (x.device != y.device) return x.device < y.device;
+    return x.inode != y.inode ? x.inode < y.inode : x_dir->first < y_dir->first;
+  });
+  append(order.size(), 4);
+  for (const dir_stamps::value_type* e : order) {
+    const auto& d = *e;
     append(d.first.size(), 2);
     b.insert(b.end(), d.first.begin(), d.first.end());
     append(d.second.stamp.device, 8);
@@ -220,6 +283,14 @@ void note_run(const std::string& name, const keyed_files_state& state, const dir
     append(static_cast<std::uint64_t>(d.second.stamp.nanoseconds), 8);
     append(d.second.names.size(), 4);
     for (std::uint32_t h : d.second.names) append(h, 4);
+  }
+  std::uint64_t spelt = 0;
+  for (const std::string& n : spellings) spelt += n.size() <= 0xFFFF;
+  append(spelt, 4);
+  for (const std::string& n : spellings) {
+    if (n.size() > 0xFFFF) continue;
+    append(n.size(), 2);
+    b.insert(b.end(), n.begin(), n.end());
   }
   append(XXH3_64bits(b.data() + section, b.size() - section), 8);
   int h = dos::open(name + lock_ext, dos::open_mode::read_write);

@@ -13,7 +13,9 @@
 // names of one key spelling, each with its stamp (identity and change
 // time) and a hash of each of its names: a directory found again with that
 // stamp has no case twins and need not be listed, and a name whose hash it
-// lacks is not in it.  Only directories whose time was settled
+// lacks is not in it.  Then the names in mixed case met in those
+// directories (README.Debian, Makefile), each once: how a reader spells a
+// key's name first when it looks for it without a listing.  Only directories whose time was settled
 // when they were listed are noted.  The lock file holds nothing else (its
 // lock is taken on the file, whatever it holds).
 #pragma once
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "platform/dos/dirstat.h"
+#include "platform/dos/twinfree.h"
 
 struct keyed_files_state {
   std::uint64_t wix_hash = 0, fix_hash = 0;
@@ -42,11 +45,14 @@ using dir_stamps = std::unordered_map<std::string, dos::dir_note>;
 
 // What the last run noted; false when there is none (or it is not whole).
 bool noted_keyed_files(const std::string& name, keyed_files_state& out);
-bool noted_directories(const std::string& name, dir_stamps& out);
-// Those directories alone (for a reader, which knows them by their
-// identity, not by the path the builder took).
-bool noted_directory_notes(const std::string& name, std::vector<dos::dir_note>& out);
+// *spellings (when given) gets the names in mixed case met in them, each
+// once, sorted.
+bool noted_directories(const std::string& name, dir_stamps& out, std::vector<std::string>* spellings = nullptr);
+// Those directories and spellings in one table (for a reader, which knows
+// the directories by their identity, not by the path the builder took).
+bool noted_directory_table(const std::string& name, dos::twin_free_table& out);
 
 // Notes both (a failure to write them only costs the next run its walk and
 // its listings).
-void note_run(const std::string& name, const keyed_files_state& state, const dir_stamps& dirs);
+void note_run(const std::string& name, const keyed_files_state& state, const dir_stamps& dirs,
+              const std::vector<std::string>& spellings = {});

@@ -120,6 +120,15 @@ bool directory_handle::mode_bits_decide(unsigned long device, const std::string&
   return decide;
 }
 
+bool mixed_case(std::string_view name) {
+  bool small = false, capital = false;
+  for (char c : name) {
+    small = small || (c >= 'a' && c <= 'z');
+    capital = capital || (c >= 'A' && c <= 'Z');
+  }
+  return small && capital;
+}
+
 std::uint32_t folded_name_hash(std::string_view name) {
   std::uint32_t h = 2166136261u;
   for (char c : name) {
@@ -129,9 +138,11 @@ std::uint32_t folded_name_hash(std::string_view name) {
   return h;
 }
 
-std::vector<std::string> directory_handle::ordinary_names(bool* distinct, std::vector<std::uint32_t>* names) {
+std::vector<std::string> directory_handle::ordinary_names(bool* distinct, std::vector<std::uint32_t>* names,
+                                                          std::vector<std::string>* mixed) {
   if (distinct) *distinct = false;
   if (names) names->clear();
+  if (mixed) mixed->clear();
   if (fd_ < 0) return dos::ordinary_names(dir_);
   std::vector<std::string> out;
   if (!listable_ || (listed_ && ::lseek(fd_, 0, SEEK_SET) != 0)) return out;
@@ -155,6 +166,7 @@ std::vector<std::string> directory_handle::ordinary_names(bool* distinct, std::v
         all_distinct = spellings.insert(std::move(up)).second;
       }
       if (names && !dots) names->push_back(folded_name_hash(e->d_name));
+      if (mixed && mixed_case(e->d_name)) mixed->emplace_back(e->d_name);
       if (e->d_name[0] == '.' || e->d_name[0] == 0) continue;
       bool ordinary = e->d_type == DT_REG;
       if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {

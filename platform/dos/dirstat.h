@@ -36,6 +36,8 @@ struct dir_note {
 // A hash of a name with A-Z folded onto a-z (as names are matched without
 // regard to case).
 std::uint32_t folded_name_hash(std::string_view name);
+// True when the name has both small and capital letters (A-Z, a-z).
+bool mixed_case(std::string_view name);
 
 // The stamp of the directory dir, the path as written ("" the current one);
 // false when it cannot be had.
@@ -67,8 +69,10 @@ class directory_handle {
   // names of all its entries, of every kind, differ in their upper-case (A-Z)
   // spelling.
   // *names (when given) gets folded_name_hash of the names of all its
-  // entries, sorted.
-  std::vector<std::string> ordinary_names(bool* distinct = nullptr, std::vector<std::uint32_t>* names = nullptr);
+  // entries, sorted, and *mixed those of its names that mix small and
+  // capital letters.
+  std::vector<std::string> ordinary_names(bool* distinct = nullptr, std::vector<std::uint32_t>* names = nullptr,
+                                          std::vector<std::string>* mixed = nullptr);
 
   // The held directory's stamp; false when there is none to be had.
   bool stamp(dir_stamp& out);

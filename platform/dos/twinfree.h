@@ -20,12 +20,35 @@
 
 namespace dos {
 
+// The order of names with A-Z folded onto a-z, then byte by byte.
+bool folded_less(std::string_view a, std::string_view b);
+
+// Directories noted without case twins, in one piece: each directory's
+// stamp and where the hashes of its names (sorted) lie in names; and the
+// names in mixed case met in them.
+struct twin_free_table {
+  struct dir {
+    dir_stamp stamp;
+    std::uint32_t first = 0, count = 0;
+  };
+  std::vector<dir> dirs;  // by device, then inode, once sort() is done
+  std::vector<std::uint32_t> names;
+  std::vector<std::string> spellings;  // in folded_less order
+
+  void add(const dir_note& note);
+  void sort();
+  // The directory of that identity, or null.
+  const dir* find(std::uint64_t device, std::uint64_t inode) const;
+};
+
 class twin_free_dirs {
  public:
-  // Takes the directories of these notes as known twin-free (before any
-  // use).
-  void trust(std::vector<dir_note> notes);
-  bool empty() const { return trusted_.empty(); }
+  // Takes the directories of the table as known twin-free, with its
+  // spellings (before any use).
+  void trust(std::shared_ptr<const twin_free_table> table);
+  // The same for notes made here.
+  void trust(const std::vector<dir_note>& notes);
+  bool empty() const { return !table_ || table_->dirs.empty(); }
 
   // Whether the directory dir ("" the current one; with or without its
   // trailing "/") is trusted as it stands now: one status call, made once
@@ -41,22 +64,17 @@ class twin_free_dirs {
   // (those in mixed case: the others are tried anyway).
   void learn_all(const dir_listing& listing);
   // The spellings worth a look for a name given in upper case (A-Z): those
-  // learned for it, in lower case, and as given.
+  // learned for it, those of the table, in lower case, and as given.
   std::vector<std::string> spellings(const std::string& upper);
 
  private:
-  struct key {
-    std::uint64_t device, inode;
-    bool operator==(const key&) const = default;
-  };
-  struct key_hash {
-    std::size_t operator()(const key& k) const { return k.device * 1000003u ^ k.inode; }
-  };
-  std::unordered_map<key, dir_note, key_hash> trusted_;
-  // Per directory as asked for: its note when it is trusted as it stands.
-  const dir_note* held(const std::string& dir);
-  const dir_note* held_now(const std::string& dir) const;
-  once_map<const dir_note*> held_;
+  using entry = twin_free_table::dir;
+  std::shared_ptr<const twin_free_table> table_;
+  // Per directory as asked for: its entry when it is trusted as it stands.
+  const entry* held(const std::string& dir);
+  const entry* held_now(const std::string& dir) const;
+  bool lacks_in(const entry* e, std::string_view name) const;
+  once_map<const entry*> held_;
   void note_spelling(std::string_view name);  // learned_mutex_ held
   std::shared_mutex learned_mutex_;
   std::unordered_map<std::string, std::vector<std::string>> learned_;  // by upper-case spelling

@@ -68,10 +68,12 @@ TEST_F(soundness_test, a_case_twin_that_joins_a_noted_directory_is_found) {
   held.ordinary_names(&distinct, &note.names);
   ASSERT_TRUE(distinct);
   EXPECT_EQ(note.names, std::vector<std::uint32_t>{dos::folded_name_hash("FOO.TXT")});
-  note_run(name, keyed, {{"d/", note}});
+  note_run(name, keyed, {{"d/", note}}, {"Makefile", "README.Debian"});
   dir_stamps noted;
-  ASSERT_TRUE(noted_directories(name, noted));
+  std::vector<std::string> spellings;
+  ASSERT_TRUE(noted_directories(name, noted, &spellings));
   EXPECT_EQ(noted, (dir_stamps{{"d/", note}}));
+  EXPECT_EQ(spellings, (std::vector<std::string>{"Makefile", "README.Debian"}));
   EXPECT_NE(ixmake("idx d/foo.txt").out.find("Skipping: [foo.txt     ] has not changed.\n"), std::string::npos);
 
   struct stat before;
