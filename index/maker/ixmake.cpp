@@ -841,19 +841,32 @@ const char* in_held_dir(const std::string& path) {
   return path.c_str() + leaf;
 }
 
-// The directories above a directory met, up to the one its path starts
-// from, are noted too when they have no case twins: a reader finds a key's
-// directory through them, and in a noted one a likely spelling is looked
-// at instead of listing it.
 // Spellings kept at the most: a reader tries each learnt one for its name.
 constexpr std::size_t spellings_kept = 4096;
 
-void learn_spellings(const std::vector<std::string>& mixed) {
+// Notes a directory just listed and found without case twins, with the
+// spellings met in it.
+void keep_listed(const std::string& dir, dos::dir_note&& note, const std::vector<std::string>& mixed) {
   run_state& s = *g;
+  s.kept_dirs[dir] = std::move(note);
   for (const std::string& n : mixed)
     if (s.spellings.size() < spellings_kept && n.size() < 256) s.spellings.insert(n);
 }
 
+// Notes again a directory as the last run noted it, when it still has
+// that stamp (it has no twins: no listing).  False when it has no such note.
+bool keep_noted(const std::string& dir, const dos::dir_stamp& st) {
+  run_state& s = *g;
+  auto noted = s.noted_dirs.find(dir);
+  if (noted == s.noted_dirs.end() || !(noted->second.stamp == st)) return false;
+  s.kept_dirs[dir] = noted->second;
+  return true;
+}
+
+// The directories above a directory met, up to the one its path starts
+// from, are noted too when they have no case twins: a reader finds a key's
+// directory through them, and in a noted one a likely spelling is looked
+// at instead of listing it.
 void note_ancestors(const std::string& dir) {
   run_state& s = *g;
   std::string up = dir;
@@ -865,11 +878,7 @@ void note_ancestors(const std::string& dir) {
     if (!s.ancestors_seen.insert(up).second) break;
     dos::dir_stamp st;
     if (!dos::directory_stamp(up, st)) continue;
-    auto noted = s.noted_dirs.find(up);
-    if (noted != s.noted_dirs.end() && noted->second.stamp == st) {
-      s.kept_dirs[up] = noted->second;
-      continue;
-    }
+    if (keep_noted(up, st)) continue;
     s.kept_dirs.erase(up);
     if (!dos::directory_handle::settled(st)) continue;
     dos::directory_handle listed;
@@ -878,9 +887,7 @@ void note_ancestors(const std::string& dir) {
     dos::dir_note note{st, {}};
     std::vector<std::string> mixed;
     listed.ordinary_names(&distinct, &note.names, &mixed);
-    if (!distinct) continue;
-    s.kept_dirs[up] = std::move(note);
-    learn_spellings(mixed);
+    if (distinct) keep_listed(up, std::move(note), mixed);
   }
 }
 
@@ -896,23 +903,16 @@ std::string case_twin_owner(const std::string& path) {
     if (it == s.key_names_by_dir.end()) {
       in_held_dir(path);
       run_state::dir_names d;
-      // A directory as the last run noted it has no twins: no listing.
       dos::dir_stamp st;
       const bool stamped = s.dir.stamp(st);
-      auto noted = s.noted_dirs.find(dir);
       s.kept_dirs.erase(dir);
-      if (stamped && noted != s.noted_dirs.end() && noted->second.stamp == st) {
-        s.kept_dirs[dir] = noted->second;
-      } else {
+      if (!stamped || !keep_noted(dir, st)) {
         bool distinct = false;
         dos::dir_note note{st, {}};
         std::vector<std::string> mixed;
         d.names = key_names_of(s.dir.ordinary_names(&distinct, &note.names, &mixed));
         for (const auto& k : d.names) d.twins = d.twins || k.second.count > 1;
-        if (stamped && distinct && dos::directory_handle::settled(st)) {
-          s.kept_dirs[dir] = std::move(note);
-          learn_spellings(mixed);
-        }
+        if (stamped && distinct && dos::directory_handle::settled(st)) keep_listed(dir, std::move(note), mixed);
       }
       it = s.key_names_by_dir.emplace(dir, std::move(d)).first;
       note_ancestors(dir);

@@ -448,8 +448,7 @@ bool file_exists(const std::string& path) {
       // fall back to (with kept listings, one status call of the directory;
       // in one the run trusts, one status call and no listing).
       const path_parts parts = split_path(path);
-      const twin_free_dirs* trusted = trusted_twin_free();
-      if (trusted && trusted->lacks_now(parts.dir, parts.name + parts.ext)) return false;
+      if (trusted_lacks(parts.dir, parts.name + parts.ext)) return false;
       std::shared_ptr<const dir_listing> listing = list_directory(parts.dir);
       if (listing && listing->first_folded(parts.name + parts.ext) < 0) return false;
     }

@@ -21,16 +21,9 @@ bool exists(const std::string& p) {
   return ::lstat(p.c_str(), &st) == 0;
 }
 
-// True when the directories trusted for the run show that dir has no name
-// like comp in any case: no listing could find one.
-bool surely_lacks(const std::string& dir, const std::string& comp) {
-  const twin_free_dirs* t = trusted_twin_free();
-  return t && t->lacks_now(dir, comp);
-}
-
 // A name in directory dir equal to comp without regard to case, or "".
 std::string match_in_dir(const std::string& dir, const std::string& comp) {
-  if (surely_lacks(dir, comp)) return {};
+  if (trusted_lacks(dir, comp)) return {};
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return {};
   std::string found;
@@ -152,11 +145,22 @@ struct kept_listing {
   ino_t inode = 0;
   struct timespec modified = {};
   std::shared_ptr<const dir_listing> listing;
+  // Whether the listing stands for the directory of that status.
+  bool current(const struct stat& st) const {
+    return kept && device == st.st_dev && inode == st.st_ino && modified.tv_sec == st.st_mtim.tv_sec &&
+           modified.tv_nsec == st.st_mtim.tv_nsec;
+  }
 };
 
 std::atomic<bool> keeping{false};
 std::shared_mutex kept_mutex;  // lookups share it
 std::unordered_map<std::string, std::unique_ptr<kept_listing>> kept;
+
+kept_listing* find_kept(const std::string& dir) {
+  std::shared_lock<std::shared_mutex> hold(kept_mutex);
+  auto it = kept.find(dir);
+  return it == kept.end() ? nullptr : it->second.get();
+}
 
 // A directory modified this many seconds or more before it is listed is
 // taken as settled: any later change gives it another modification time.
@@ -164,7 +168,7 @@ constexpr long settled_seconds = 2;
 
 // The first name of dir equal to comp without regard to case, or "".
 std::string kept_match(const std::string& dir, const std::string& comp) {
-  if (surely_lacks(dir, comp)) return {};
+  if (trusted_lacks(dir, comp)) return {};
   std::shared_ptr<const dir_listing> l = list_directory(dir);
   long i = l ? l->first_folded(comp) : -1;
   return i < 0 ? std::string() : std::string(l->name(static_cast<std::size_t>(i)));
@@ -239,12 +243,7 @@ void dir_listing::add(std::string_view n, bool ordinary) {
 
 std::shared_ptr<const dir_listing> list_directory(const std::string& dir) {
   if (!keeping.load()) return read_listing(dir);
-  kept_listing* k = nullptr;
-  {
-    std::shared_lock<std::shared_mutex> hold(kept_mutex);
-    auto it = kept.find(dir);
-    if (it != kept.end()) k = it->second.get();
-  }
+  kept_listing* k = find_kept(dir);
   if (!k) {
     std::unique_lock<std::shared_mutex> hold(kept_mutex);
     std::unique_ptr<kept_listing>& p = kept[dir];
@@ -257,9 +256,7 @@ std::shared_ptr<const dir_listing> list_directory(const std::string& dir) {
     k->kept = false;
     return read_listing(dir);
   }
-  if (k->kept && k->device == st.st_dev && k->inode == st.st_ino && k->modified.tv_sec == st.st_mtim.tv_sec &&
-      k->modified.tv_nsec == st.st_mtim.tv_nsec)
-    return k->listing;
+  if (k->current(st)) return k->listing;
   struct timespec now = {};
   ::clock_gettime(CLOCK_REALTIME, &now);
   std::shared_ptr<const dir_listing> l = read_listing(dir);
@@ -273,19 +270,11 @@ std::shared_ptr<const dir_listing> list_directory(const std::string& dir) {
 
 std::shared_ptr<const dir_listing> kept_listing_of(const std::string& dir) {
   if (!keeping.load()) return nullptr;
-  kept_listing* k;
-  {
-    std::shared_lock<std::shared_mutex> hold(kept_mutex);
-    auto it = kept.find(dir);
-    if (it == kept.end()) return nullptr;
-    k = it->second.get();
-  }
+  kept_listing* k = find_kept(dir);
+  if (!k) return nullptr;
   std::lock_guard<std::mutex> hold(k->mutex);
-  if (!k->kept) return nullptr;
   struct stat st;
-  if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || k->device != st.st_dev || k->inode != st.st_ino ||
-      k->modified.tv_sec != st.st_mtim.tv_sec || k->modified.tv_nsec != st.st_mtim.tv_nsec)
-    return nullptr;
+  if (!k->kept || ::stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || !k->current(st)) return nullptr;
   return k->listing;
 }
 
@@ -309,7 +298,7 @@ bool path_resolver::kept_here(const std::string& dir) {
 
 std::string path_resolver::resolve(const std::string& path) {
   auto match = [this](const std::string& dir, const std::string& comp) -> std::string {
-    if (twins_ && !listings_.made(dir) && !kept_here(dir) && twins_->holds(dir)) {
+    if (twins_ && !kept_here(dir) && twins_->holds(dir)) {
       // The only name of its spelling there: whichever spelling is found
       // (the one as written among them) is the one a listing would give.
       std::string up = comp;

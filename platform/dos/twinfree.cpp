@@ -102,8 +102,6 @@ bool twin_free_dirs::lacks_in(const entry* e, std::string_view name) const {
   return !std::binary_search(first, first + e->count, folded_name_hash(name));
 }
 
-bool twin_free_dirs::lacks(const std::string& dir, std::string_view name) { return lacks_in(held(dir), name); }
-
 bool twin_free_dirs::lacks_now(const std::string& dir, std::string_view name) const {
   return lacks_in(held_now(dir), name);
 }
@@ -114,6 +112,8 @@ std::shared_ptr<twin_free_dirs> run_wide;
 
 void use_twin_free(std::shared_ptr<twin_free_dirs> dirs) { run_wide = std::move(dirs); }
 twin_free_dirs* trusted_twin_free() { return run_wide.get(); }
+
+bool trusted_lacks(const std::string& dir, std::string_view name) { return run_wide && run_wide->lacks_now(dir, name); }
 
 void twin_free_dirs::learn_all(const dir_listing& listing) {
   std::vector<std::string_view> mixed;

@@ -54,10 +54,9 @@ class twin_free_dirs {
   // trailing "/") is trusted as it stands now: one status call, made once
   // per directory.
   bool holds(const std::string& dir);
-  // True when dir is trusted and has no entry named name in any case.
-  bool lacks(const std::string& dir, std::string_view name);
-  // lacks() with a status call of dir every time, for a run that may see
-  // its directories change.
+  // True when dir is trusted as it stands now and has no entry named name
+  // in any case (a status call of dir every time, for a run that may see
+  // its directories change).
   bool lacks_now(const std::string& dir, std::string_view name) const;
 
   // Notes the spellings of the names met in a listing, for spellings()
@@ -81,9 +80,12 @@ class twin_free_dirs {
 };
 
 // The directories a program trusts for the whole run, for the case fallback
-// of resolve_path (null: none), which asks lacks_now().  Set once, before
+// of resolve_path and file_exists (null: none), through trusted_lacks().  Set once, before
 // other threads use it.
 void use_twin_free(std::shared_ptr<twin_free_dirs> dirs);
 twin_free_dirs* trusted_twin_free();
+// True when the directories trusted for the run show that dir has no name
+// like name in any case: no listing could find one.
+bool trusted_lacks(const std::string& dir, std::string_view name);
 
 }  // namespace dos
