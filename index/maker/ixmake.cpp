@@ -17,6 +17,7 @@
 
 #include "index/maker/faults.h"
 #include "index/maker/journal.h"
+#include "index/maker/keytable.h"
 #include "index/maker/wordcache.h"
 #include "index/maker/namepattern.h"
 #include "index/maker/rebuild.h"
@@ -31,11 +32,13 @@
 #include "index/db/keynames.h"
 #include "platform/dos/commit.h"
 #include "platform/dos/datadir.h"
+#include "platform/dos/cores.h"
 #include "platform/dos/dirstat.h"
 #include "platform/dos/error.h"
 #include "platform/dos/lock.h"
 #include "platform/dos/file.h"
 #include "platform/dos/find.h"
+#include "platform/dos/lookahead.h"
 #include "platform/dos/options.h"
 #include "platform/dos/tree.h"
 #include "platform/dos/twinfree.h"
@@ -179,7 +182,7 @@ struct run_state {
   // Every key of the file index with its record position, when the file
   // index could be read in whole at the start (kept up to date with every
   // key inserted); else the keys are looked up in the file index itself.
-  std::unordered_map<std::string, std::int32_t> file_keys;
+  key_table file_keys;  // key -> record position
   bool file_keys_known = false;
   // The names of the directories met, by key spelling (case twins), and
   // whether two of a directory's names share one; the last one asked for.
@@ -199,7 +202,10 @@ struct run_state {
   std::set<std::string> spellings;
   std::unordered_set<std::string> ancestors_seen;  // directories above those met, looked at
   int too_long = 0;  // files skipped for a key over 99 characters
-  std::unordered_map<std::string, std::string> claimed_keys;  // key -> the path that took it in this run
+  // key -> where in claimed_paths the path that took it in this run starts
+  key_table claimed_keys;
+  std::string claimed_paths;  // each ended by a NUL
+  std::unique_ptr<struct read_list> early_list;  // the first list, read while the database is opened
 };
 
 run_state* g = nullptr;
@@ -859,7 +865,9 @@ bool keep_noted(const std::string& dir, const dos::dir_stamp& st) {
   run_state& s = *g;
   auto noted = s.noted_dirs.find(dir);
   if (noted == s.noted_dirs.end() || !(noted->second.stamp == st)) return false;
-  s.kept_dirs[dir] = noted->second;
+  // (Kept already, as the run's notes start from the last run's.)
+  auto [kept, added] = s.kept_dirs.try_emplace(dir, noted->second);
+  if (!added && !(kept->second.stamp == st)) kept->second = noted->second;
   return true;
 }
 
@@ -905,8 +913,8 @@ std::string case_twin_owner(const std::string& path) {
       run_state::dir_names d;
       dos::dir_stamp st;
       const bool stamped = s.dir.stamp(st);
-      s.kept_dirs.erase(dir);
       if (!stamped || !keep_noted(dir, st)) {
+        s.kept_dirs.erase(dir);
         bool distinct = false;
         dos::dir_note note{st, {}};
         std::vector<std::string> mixed;
@@ -932,14 +940,14 @@ std::string case_twin_owner(const std::string& path) {
 int find_file_key(const std::string& key, index_entry& e) {
   run_state& s = *g;
   if (!s.file_keys_known) return index_find(e, s.fix);
-  auto it = s.file_keys.find(key);
-  if (it == s.file_keys.end()) return 0;
-  e.record_position = it->second;
+  const std::uint32_t* at = s.file_keys.find(key);
+  if (!at) return 0;
+  e.record_position = static_cast<std::int32_t>(*at);
   return 1;
 }
 
 void file_key_added(const std::string& key, const index_entry& e) {
-  if (g->file_keys_known) g->file_keys.emplace(key, e.record_position);
+  if (g->file_keys_known) g->file_keys.try_emplace(key, static_cast<std::uint32_t>(e.record_position));
 }
 
 // The keys of the file index, read in whole once (a run looks up the key of
@@ -949,7 +957,8 @@ void load_file_keys() {
   key_list keys;
   if (!keys.read(s.fix)) return;
   s.file_keys.reserve(keys.size() + keys.size() / 2);
-  for (std::size_t i = 0; i < keys.size(); ++i) s.file_keys.emplace(keys.key(i), keys.record_position(i));
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    s.file_keys.try_emplace(keys.key(i), static_cast<std::uint32_t>(keys.record_position(i)));
   s.file_keys_known = true;
 }
 
@@ -1044,9 +1053,13 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
   if (twin.empty()) {
     // Directories that differ only in case (Docs/a.txt, docs/a.txt) give one
     // key too: the first file met in the run keeps it.
-    auto [claim, added] = s.claimed_keys.try_emplace(key, path);
-    if (!added && claim->second != path && dos::file_identity(claim->second) != dos::file_identity(path))
-      twin = claim->second;
+    auto [claim, added] = s.claimed_keys.try_emplace(key, static_cast<std::uint32_t>(s.claimed_paths.size()));
+    if (added) {
+      s.claimed_paths.append(path).push_back('\0');
+    } else {
+      const std::string claimer(s.claimed_paths.c_str() + claim);
+      if (claimer != path && dos::file_identity(claimer) != dos::file_identity(path)) twin = claimer;
+    }
   }
   if (!twin.empty()) {
     drop();
@@ -1263,10 +1276,17 @@ void process_tree(const std::string& dir) {
   }
 }
 
-void process_pattern(const std::string& pattern) {
+// ahead: the look taken ahead at the pattern (a list's line), if any.
+void process_pattern(const std::string& pattern, const dos::ahead_look* ahead = nullptr,
+                     const dos::dir_stamp* ahead_dir = nullptr) {
   dos::file_info info;
   const dos::file_info* looked = nullptr;
-  if (!has_any(pattern, '*', '?')) {
+  if (ahead && ahead->ordinary) {
+    const char* name = in_held_dir(pattern);
+    if (ahead_dir) g->dir.took_stamp(*ahead_dir);
+    g->dir.took_look(name, *ahead, info);
+    looked = &info;
+  } else if (!has_any(pattern, '*', '?')) {
     // An ordinary file as written is no directory: one look serves both.
     if (g->dir.look_ordinary(in_held_dir(pattern), info) == 0)
       looked = &info;
@@ -1276,37 +1296,99 @@ void process_pattern(const std::string& pattern) {
   if (pattern_files(pattern, looked) == 0 && !g->interrupted) explain_no_files(pattern);
 }
 
-void process_list(const std::string& arg) {
-  std::string list = arg.substr(1);
-  int h = dos::open(list, dos::open_mode::read);
-  if (h < 1) {
-    if (h >= 0) dos::close(h);
-    return skipping(list, open_failure());
-  }
-  dos::close(h);
+// A list file read in, with the looks at its files taken ahead: the files
+// named one to a line without wildcards are looked at in this order on
+// other threads, so that a run over unchanged files waits for those looks
+// and makes no host call of its own for such a file.
+struct read_list {
+  std::string arg;  // the argument it was read for ("@name")
   std::string text;
-  if (dos::read_whole_file(list, text) != 0 || text.empty()) return skipping(list, "could not process.");
+  dos::look_ahead ahead;
+};
+
+// The next line of text from at, without its end.
+void next_list_line(const std::string& text, std::size_t& at, std::string& line) {
+  std::size_t nl = text.find('\n', at);
+  if (nl == std::string::npos) nl = text.size();
+  line.assign(text, at, nl - at);
+  at = nl + 1;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+}
+
+// One name on the line (the usual list): the line is that word.
+bool one_list_name(const std::string& line) {
+  return !line.empty() && !has_any(line, ' ', '\t') && line.find('\r') == std::string::npos;
+}
+
+// Starts the looks ahead at the files of the list read into r.
+void look_ahead_at(read_list& r) {
+  std::vector<std::string> names;
+  std::string line;
+  for (std::size_t at = 0; at < r.text.size();) {
+    next_list_line(r.text, at, line);
+    if (one_list_name(line) && !has_any(line, '*', '?')) names.push_back(line);
+  }
+  g->claimed_keys.reserve(g->claimed_keys.size() + names.size());
+  // The plain way (no looks ahead) is the one the others are checked against.
+  if (!dos::plain_io()) r.ahead.start(std::move(names), std::min(dos::usable_cores(), 8u), 32);
+}
+
+// The first list of the command line is read, and its looks started, while
+// the run opens the database.  A list that cannot be read then is left to
+// process_list, which says why.
+void read_list_early(const dos::command_line& cl) {
+  for (std::size_t i = 1; i < cl.args.size(); ++i) {
+    const std::string& a = cl.args[i];
+    if (a.empty() || a[0] != '@') continue;
+    auto r = std::make_unique<read_list>();
+    if (dos::read_whole_file(a.substr(1), r->text) != 0 || r->text.empty()) return;
+    r->arg = a;
+    look_ahead_at(*r);
+    g->early_list = std::move(r);
+    return;
+  }
+}
+
+void process_list(const std::string& arg) {
+  std::unique_ptr<read_list> r;
+  if (g->early_list && g->early_list->arg == arg) {
+    r = std::move(g->early_list);
+  } else {
+    std::string list = arg.substr(1);
+    int h = dos::open(list, dos::open_mode::read);
+    if (h < 1) {
+      if (h >= 0) dos::close(h);
+      return skipping(list, open_failure());
+    }
+    dos::close(h);
+    r = std::make_unique<read_list>();
+    if (dos::read_whole_file(list, r->text) != 0 || r->text.empty()) return skipping(list, "could not process.");
+    look_ahead_at(*r);
+  }
+  const std::string& text = r->text;
   // A line that names an existing file (or directory) as a whole is that one
   // name, spaces and all, as "find ... > list" writes them; any other line
   // holds names separated by white space.
-  std::size_t at = 0;
+  std::size_t at = 0, looked_ahead = 0;
   std::string line;
   while (at < text.size() && !g->interrupted) {
-    std::size_t nl = text.find('\n', at);
-    if (nl == std::string::npos) nl = text.size();
-    line.assign(text, at, nl - at);
-    at = nl + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    next_list_line(text, at, line);
     if (has_any(line, ' ', '\t') &&
         (dos::file_exists(line) || dos::is_directory_path(line))) {
       poll_break();
       if (!g->interrupted) process_pattern(line);
       continue;
     }
-    // One name on the line (the usual list): the line is that word.
-    if (!line.empty() && !has_any(line, ' ', '\t') && line.find('\r') == std::string::npos) {
+    if (one_list_name(line)) {
       poll_break();
-      if (!g->interrupted) process_pattern(line);
+      if (g->interrupted) break;
+      if (has_any(line, '*', '?')) {
+        process_pattern(line);
+        continue;
+      }
+      const dos::dir_stamp* dir = nullptr;
+      const dos::ahead_look* look = r->ahead.get(looked_ahead++, &dir);
+      process_pattern(line, look, dir);
       continue;
     }
     for (const std::string& word : split_list_words(line)) {
@@ -1619,6 +1701,7 @@ int run(const dos::command_line& cl) {
       return 1;
   }
   s.journal.init(s.name);
+  read_list_early(cl);
 
   // A run that was stopped half-way left its traces: complete them first.
   std::string why;
@@ -1645,6 +1728,17 @@ int run(const dos::command_line& cl) {
   open_file_half();
   check_keyed_files();
   noted_directories(s.name, s.noted_dirs, &s.noted_spellings);
+  {
+    // While they stand as noted, the noted directories tell the case
+    // fallback that a name is not there without a listing (the stop-word
+    // and exclusion files sought in the current directory, say).
+    auto noted = std::make_shared<dos::twin_free_table>();
+    for (const auto& d : s.noted_dirs) noted->add(d.second);
+    noted->sort();
+    auto dirs = std::make_shared<dos::twin_free_dirs>();
+    dirs->trust(std::move(noted));
+    dos::use_twin_free(std::move(dirs));
+  }
   s.kept_dirs = s.noted_dirs;
   s.spellings.insert(s.noted_spellings.begin(), s.noted_spellings.end());
   load_file_keys();
@@ -1703,10 +1797,15 @@ int ixmake_run(int argc, const char* const* argv) {
   fault_init();
   // The "/W" text may hold a "/" of its own ("/Wa-z/"): it stays an option.
   dos::command_line cl = dos::parse_command_line(argc, argv, "W");
+  // The case fallback lists a directory once while it does not change
+  // (the index's directory, sought for every file of the index).
+  dos::keep_listings(true);
   run_state state;
   g = &state;
   int rc = run(cl);
   std::fflush(stdout);
   g = nullptr;
+  dos::use_twin_free(nullptr);
+  dos::keep_listings(false);
   return rc;
 }

@@ -47,6 +47,8 @@ void directory_handle::give_up() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   used_ = false;
+  opened_ = false;
+  stamp_ahead_ = false;
   looked_.clear();
 }
 
@@ -58,22 +60,28 @@ void directory_handle::use(std::string_view dir) {
   if (!slash) d += '/';
   dir_ = d;
   used_ = true;
+}
+
+bool directory_handle::hold() {
+  if (opened_) return fd_ >= 0;
+  opened_ = true;
   // A directory named with "\" is left to the path calls, which take no
   // such path.
-  if (d.find('\\') != std::string::npos) return;
-  const char* p = d.empty() ? "." : d.c_str();
+  if (dir_.find('\\') != std::string::npos) return false;
+  const char* p = dir_.empty() ? "." : dir_.c_str();
   // Opened for listing when that is allowed; else a path handle, which like
   // the walk of a path needs only search permission on the directories.
   fd_ = ::open(p, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   listable_ = fd_ >= 0;
   listed_ = false;
   if (fd_ < 0) fd_ = ::open(p, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return fd_ >= 0;
 }
 
 int directory_handle::look_ordinary(const char* name, file_info& info) {
-  if (fd_ < 0 || !one_component(name)) return dos::look_ordinary(dir_ + name, info);
-  struct stat st;
   looked_.clear();
+  if (!one_component(name) || !hold()) return dos::look_ordinary(dir_ + name, info);
+  struct stat st;
   if (::fstatat(fd_, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) {
     set_last_error(err_file_not_found);
     return -1;
@@ -87,8 +95,30 @@ int directory_handle::look_ordinary(const char* name, file_info& info) {
   return 0;
 }
 
+int directory_handle::took_look(const char* name, const ahead_look& look, file_info& info) {
+  looked_.clear();
+  if (!look.ordinary) {
+    set_last_error(err_file_not_found);
+    return -1;
+  }
+  looked_ = name;
+  looked_owner_readable_ = look.owner_readable;
+  looked_device_ = look.device;
+  info = look.info;
+  return 0;
+}
+
+void directory_handle::took_stamp(const dir_stamp& st) {
+  if (stamp_ahead_) return;
+  stamp_ahead_ = true;
+  stamp_ = st;
+}
+
 int directory_handle::open_ordinary(const char* name, file_info& info) {
-  if (fd_ < 0 || !one_component(name)) return dos::open_ordinary(dir_ + name, info);
+  if (!one_component(name) || !hold()) {
+    looked_.clear();
+    return dos::open_ordinary(dir_ + name, info);
+  }
   // The look comes first, as in dos::open_ordinary: a device or a pipe is
   // never opened.
   if (look_ordinary(name, info) != 0) return -1;
@@ -106,8 +136,9 @@ int directory_handle::open_ordinary(const char* name, file_info& info) {
 }
 
 bool directory_handle::readable(const char* name) {
-  if (fd_ < 0 || !one_component(name)) return dos::readable(dir_ + name);
+  if (!one_component(name)) return dos::readable(dir_ + name);
   if (looked_owner_readable_ && looked_ == name && mode_bits_decide(looked_device_, dir_ + name)) return true;
+  if (!hold()) return dos::readable(dir_ + name);
   return ::faccessat(fd_, name, R_OK, AT_EACCESS) == 0;
 }
 
@@ -143,7 +174,7 @@ std::vector<std::string> directory_handle::ordinary_names(bool* distinct, std::v
   if (distinct) *distinct = false;
   if (names) names->clear();
   if (mixed) mixed->clear();
-  if (fd_ < 0) return dos::ordinary_names(dir_);
+  if (!hold()) return dos::ordinary_names(dir_);
   std::vector<std::string> out;
   if (!listable_ || (listed_ && ::lseek(fd_, 0, SEEK_SET) != 0)) return out;
   listed_ = true;
@@ -203,8 +234,12 @@ bool directory_stamp(const std::string& dir, dir_stamp& out) {
 }
 
 bool directory_handle::stamp(dir_stamp& out) {
+  if (stamp_ahead_) {
+    out = stamp_;
+    return true;
+  }
   struct stat st;
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+  if (!hold() || ::fstat(fd_, &st) != 0) return false;
   stamp_from(st, out);
   return true;
 }

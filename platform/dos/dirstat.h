@@ -33,6 +33,15 @@ struct dir_note {
   bool operator==(const dir_note&) const = default;
 };
 
+// One file as look_ordinary saw it, with what directory_handle::readable
+// needs to decide without a call of its own (a look taken ahead).
+struct ahead_look {
+  bool ordinary = false;  // an ordinary file was found as written
+  file_info info;
+  bool owner_readable = false;  // this process's user owns it and may read it by its mode bits
+  unsigned long device = 0;
+};
+
 // A hash of a name with A-Z folded onto a-z (as names are matched without
 // regard to case).
 std::uint32_t folded_name_hash(std::string_view name);
@@ -53,8 +62,16 @@ class directory_handle {
   // Holds dir ("" the current directory; "a/b/" or "a/b"), exactly as
   // written: no case fallback; the path of a name is dir + name.  The directory held before is given up unless
   // it is the same one.  When dir cannot be held, the calls below take the
-  // path calls themselves.
+  // path calls themselves.  The directory is opened when a call first needs
+  // it.
   void use(std::string_view dir);
+  // A look at name in the held directory taken ahead (look_ahead), in the
+  // place of look_ordinary's own: look_ordinary's result, and readable
+  // decides from it as after that look.
+  int took_look(const char* name, const ahead_look& look, file_info& info);
+  // The held directory's stamp taken ahead, which stamp() then gives (the
+  // first one given since use() changed the directory).
+  void took_stamp(const dir_stamp& st);
 
   // The calls of file.h and find.h for the path dir + name, where name is
   // one component.  Each is what the path call would give, one host lookup
@@ -83,10 +100,14 @@ class directory_handle {
 
  private:
   void give_up();
+  bool hold();  // opens the directory when that was not tried yet; true when held
   bool mode_bits_decide(unsigned long device, const std::string& path);
   std::string dir_;  // as given to use(), with a trailing "/" ("" the current one)
   bool used_ = false;
+  bool opened_ = false;  // the open was tried
   int fd_ = -1;  // the held directory, -1 when not held
+  bool stamp_ahead_ = false;  // stamp_ was taken ahead
+  dir_stamp stamp_;
   bool listable_ = false;  // fd_ was opened for reading its entries
   bool listed_ = false;    // and they were read (it is no longer at the start)
   // The last name looked at, whether its owner (this process's user) may

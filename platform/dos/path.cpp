@@ -143,12 +143,12 @@ struct kept_listing {
   bool kept = false;
   dev_t device = 0;
   ino_t inode = 0;
-  struct timespec modified = {};
+  struct timespec changed = {};  // the change time, which no program can set
   std::shared_ptr<const dir_listing> listing;
   // Whether the listing stands for the directory of that status.
   bool current(const struct stat& st) const {
-    return kept && device == st.st_dev && inode == st.st_ino && modified.tv_sec == st.st_mtim.tv_sec &&
-           modified.tv_nsec == st.st_mtim.tv_nsec;
+    return kept && device == st.st_dev && inode == st.st_ino && changed.tv_sec == st.st_ctim.tv_sec &&
+           changed.tv_nsec == st.st_ctim.tv_nsec;
   }
 };
 
@@ -162,8 +162,8 @@ kept_listing* find_kept(const std::string& dir) {
   return it == kept.end() ? nullptr : it->second.get();
 }
 
-// A directory modified this many seconds or more before it is listed is
-// taken as settled: any later change gives it another modification time.
+// A directory changed this many seconds or more before it is listed is
+// taken as settled: any later change gives it another change time.
 constexpr long settled_seconds = 2;
 
 // The first name of dir equal to comp without regard to case, or "".
@@ -260,10 +260,10 @@ std::shared_ptr<const dir_listing> list_directory(const std::string& dir) {
   struct timespec now = {};
   ::clock_gettime(CLOCK_REALTIME, &now);
   std::shared_ptr<const dir_listing> l = read_listing(dir);
-  k->kept = l && st.st_mtim.tv_sec + settled_seconds <= now.tv_sec;
+  k->kept = l && st.st_ctim.tv_sec + settled_seconds <= now.tv_sec;
   k->device = st.st_dev;
   k->inode = st.st_ino;
-  k->modified = st.st_mtim;
+  k->changed = st.st_ctim;
   k->listing = k->kept ? l : nullptr;
   return l;
 }

@@ -67,17 +67,17 @@ class dir_listing {
 // Lists a directory ("" the current one; with or without its trailing "/"),
 // the path taken as written; null when it cannot be listed.  With
 // keep_listings on, a listing is kept and given again, one status call
-// instead of a listing, while the directory's modification time shows no
-// change since (only a directory already unchanged for a while when it was
-// listed is kept, so a change in the same clock tick cannot pass unseen).
+// instead of a listing, while the directory's change time shows no change
+// since (only a directory already unchanged for a while when it was listed
+// is kept, so a change in the same clock tick cannot pass unseen).
 std::shared_ptr<const dir_listing> list_directory(const std::string& dir);
 // The listing list_directory would give again without listing (one status
 // call), or null when none is kept for dir or it is out of date.
 std::shared_ptr<const dir_listing> kept_listing_of(const std::string& dir);
 // Turns the keeping of listings on or off for the rest of the run (off at
 // start).  While on, the case fallback of resolve_path takes its listings
-// from list_directory too.  For a program that reads many files of one tree
-// and changes none of its directories (ixseek).
+// from list_directory too.  For a program that looks up many names in few
+// directories (a directory it changes is listed again).
 void keep_listings(bool on);
 
 // A value per text key, made once by the first thread that asks for it

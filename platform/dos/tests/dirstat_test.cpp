@@ -10,6 +10,7 @@
 
 #include "platform/dos/dirstat.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/lookahead.h"
 
 namespace fs = std::filesystem;
 
@@ -105,4 +106,80 @@ TEST_F(DirStat, SpellingsOfAllEntriesAndSettledStamps) {
   EXPECT_TRUE(dos::directory_handle::settled(st));
   held.use((dir / "nodir").string());
   EXPECT_FALSE(held.stamp(st));
+}
+
+// A look taken ahead at a path is the held directory's own look at it, and
+// readable() decides after it as after that look; the directory's stamp
+// comes with it.  Paths come in any order, many in one directory (taken in
+// parts), in directories that cannot be held and with "\" (no look: the
+// caller looks itself).
+TEST_F(DirStat, LooksTakenAheadAreTheHeldDirectorysLooks) {
+  const std::string d = dir.string();
+  fs::create_directories(dir / "Many");
+  std::vector<std::string> paths;
+  for (int i = 0; i < 130; ++i) {
+    write("Many/f" + std::to_string(i) + ".txt", std::string(static_cast<std::size_t>(i), 'x'));
+    paths.push_back(d + "/Many/f" + std::to_string(i) + ".txt");
+    if (i % 40 == 0) paths.push_back(d + "/Plain.txt");
+  }
+  for (const char* name : {"Plain.txt", "plain.txt", "link.txt", "dangling", "pipe", "unreadable.txt", "Sub", ".",
+                           "missing", "Sub/inner.txt", "sublink/inner.txt", "nodir/a.txt", "Sub\\inner.txt", "Many/"})
+    paths.push_back(d + "/" + name);
+  paths.push_back(d + "\\Plain.txt");
+  dos::look_ahead ahead;
+  ahead.start(paths, 4, 1);
+  dos::directory_handle held;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::string& path = paths[i];
+    const std::size_t slash = path.rfind('/');
+    const std::string in = path.substr(0, slash + 1), name = path.substr(slash + 1);
+    const dos::dir_stamp* st = nullptr;
+    const dos::ahead_look* look = ahead.get(i, &st);
+    dos::dir_stamp now;
+    if (path.find('\\') != std::string::npos || !dos::directory_stamp(in, now)) {
+      EXPECT_EQ(look, nullptr) << path;
+      continue;
+    }
+    ASSERT_NE(look, nullptr) << path;
+    ASSERT_NE(st, nullptr) << path;
+    EXPECT_EQ(*st, now) << path;
+    held.use(in);
+    dos::file_info a, b;
+    const int la = held.look_ordinary(name.c_str(), a);
+    const bool readable_after_look = held.readable(name.c_str());
+    EXPECT_EQ(held.took_look(name.c_str(), *look, b), la) << path;
+    EXPECT_EQ(look->ordinary, la == 0) << path;
+    if (la == 0) {
+      EXPECT_EQ(a.size, b.size) << path;
+      EXPECT_EQ(a.modified.date, b.modified.date) << path;
+      EXPECT_EQ(a.modified.time, b.modified.time) << path;
+    }
+    EXPECT_EQ(held.readable(name.c_str()), readable_after_look) << path;
+    EXPECT_EQ(held.readable(name.c_str()), dos::readable(path)) << path;
+    // The stamp taken ahead is the held directory's stamp.
+    held.took_stamp(*st);
+    dos::dir_stamp given;
+    ASSERT_TRUE(held.stamp(given));
+    EXPECT_EQ(given, now) << path;
+  }
+}
+
+// Too few paths take no looks; looks stopped half-way leave the rest to the
+// caller, who never waits for them.
+TEST_F(DirStat, LooksAheadStoppedOrNotWorthTaking) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 2000; ++i) paths.push_back((dir / "Plain.txt").string());
+  dos::look_ahead few;
+  few.start(std::vector<std::string>(paths.begin(), paths.begin() + 10), 4, 64);
+  const dos::dir_stamp* st = nullptr;
+  EXPECT_EQ(few.get(0, &st), nullptr);
+  dos::look_ahead stopped;
+  stopped.start(paths, 4, 1);
+  stopped.stop();
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const dos::ahead_look* look = stopped.get(i, &st);
+    if (look) {
+      EXPECT_TRUE(look->ordinary);
+    }
+  }
 }

@@ -246,15 +246,16 @@ TEST_F(Dos, PathResolverGivesResolvePathsAnswers) {
 }
 
 // Kept listings: the case fallback gives the same answers with them; a
-// listing is given again while its directory's modification time stays, and
-// a change to the directory is seen at once.
+// listing is given again while its directory's change time stays, and a
+// change to the directory is seen at once, also when its modification time
+// is put back.
 TEST_F(Dos, KeptListingsFollowChangesOfTheirDirectory) {
   fs::create_directories(dir / "Docs");
   write_file(p("Docs/Notes.TXT"), "n");
-  // Settled directories: last changed well before they are listed.
-  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(1);
-  fs::last_write_time(dir / "Docs", old);
-  fs::last_write_time(dir, old);
+  const auto old = fs::last_write_time(dir / "Docs");
+  // Settled directories: last changed over two seconds before they are
+  // listed (only such a listing is kept).
+  ::usleep(2100000);
   const char* paths[] = {"DOCS/NOTES.TXT", "docs\\notes.txt", "DOCS/new.txt", "NONE/A.C", "DOCS/"};
   std::vector<std::string> plain;
   for (const char* path : paths) plain.push_back(dos::resolve_path(p(path)));
@@ -272,12 +273,11 @@ TEST_F(Dos, KeptListingsFollowChangesOfTheirDirectory) {
     EXPECT_EQ(dos::resolve_path(p(paths[i])), plain[i]) << paths[i] << ", again";
   }
   EXPECT_EQ(files(), std::vector<std::string>{"Notes.TXT"});
-  // A name added behind the directory's back (its time put back as it was)
-  // is not seen: the kept listing is what comes back.
+  // A name added behind the directory's back (its modification time put
+  // back as it was) is seen: the change time moved on.
   write_file(p("Docs/hidden.txt"), "h");
   fs::last_write_time(dir / "Docs", old);
-  EXPECT_EQ(files(), std::vector<std::string>{"Notes.TXT"});
-  // An ordinary change gives the directory a new time.
+  EXPECT_EQ(files(), (std::vector<std::string>{"Notes.TXT", "hidden.txt"}));
   write_file(p("Docs/notes.txt"), "second");
   EXPECT_EQ(files(), (std::vector<std::string>{"Notes.TXT", "hidden.txt", "notes.txt"}));
   fs::remove(p("Docs/Notes.TXT"));

@@ -1,0 +1,143 @@
+#include "platform/dos/lookahead.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/dos/stamp.h"
+
+namespace dos {
+
+namespace {
+
+// A directory with more files than this is looked at in parts, so that the
+// threads share it and the program waits for no long part.
+constexpr std::size_t part_paths = 48;
+
+std::size_t name_start(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+}  // namespace
+
+look_ahead::~look_ahead() { stop(); }
+
+void look_ahead::stop() {
+  stopping_.store(true, std::memory_order_relaxed);
+  // The first thread has started the others before it ends.
+  for (std::thread& t : threads_)
+    if (t.joinable()) t.join();
+  threads_.clear();
+}
+
+void look_ahead::start(std::vector<std::string> paths, unsigned threads, std::size_t min_paths) {
+  stop();
+  stopping_.store(false, std::memory_order_relaxed);
+  next_.store(0, std::memory_order_relaxed);
+  paths_ = std::move(paths);
+  group_count_ = 0;
+  groups_.reset();
+  group_of_.clear();
+  if (paths_.size() < min_paths || threads < 2) return;
+  looks_.assign(paths_.size(), ahead_look{});
+  group_of_.resize(paths_.size());
+  // Runs of one directory, cut into parts.
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  std::size_t i = 0;
+  while (i < paths_.size()) {
+    const std::size_t leaf = name_start(paths_[i]);
+    std::size_t j = i + 1;
+    while (j < paths_.size() && j - i < part_paths && name_start(paths_[j]) == leaf &&
+           paths_[j].compare(0, leaf, paths_[i], 0, leaf) == 0)
+      ++j;
+    runs.emplace_back(i, j);
+    i = j;
+  }
+  groups_ = std::make_unique<group[]>(runs.size());
+  group_count_ = runs.size();
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    group& gr = groups_[k];
+    gr.first = runs[k].first;
+    gr.end = runs[k].second;
+    gr.leaf = name_start(paths_[gr.first]);
+    for (std::size_t p = gr.first; p < gr.end; ++p) group_of_[p] = k;
+  }
+  // The program itself looks while it waits, so one thread fewer.  The
+  // first thread starts the others, which takes the program a few hundred
+  // microseconds otherwise.
+  const unsigned n = std::max<unsigned>(1, static_cast<unsigned>(std::min<std::size_t>(threads - 1, group_count_)));
+  threads_.resize(n);
+  threads_[0] = std::thread([this, n] {
+    for (unsigned t = 1; t < n; ++t) threads_[t] = std::thread([this] { work(); });
+    work();
+  });
+}
+
+void look_ahead::work() {
+  for (;;) {
+    if (stopping_.load(std::memory_order_relaxed)) return;
+    const std::size_t k = next_.fetch_add(1, std::memory_order_relaxed);
+    if (k >= group_count_) return;
+    look_group(groups_[k]);
+  }
+}
+
+void look_ahead::look_group(group& gr) {
+  const std::string& first = paths_[gr.first];
+  const bool plain = first.find('\\') == std::string::npos;
+  int fd = -1;
+  if (plain) {
+    const std::string dir = gr.leaf ? first.substr(0, gr.leaf) : std::string(".");
+    fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  }
+  if (fd >= 0) {
+    gr.held = true;
+    struct stat st;
+    if (::fstat(fd, &st) == 0) {
+      gr.stamped = true;
+      gr.stamp.device = static_cast<std::uint64_t>(st.st_dev);
+      gr.stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+      gr.stamp.seconds = st.st_ctim.tv_sec;
+      gr.stamp.nanoseconds = st.st_ctim.tv_nsec;
+    }
+    static const uid_t user = ::geteuid();
+    for (std::size_t p = gr.first; p < gr.end; ++p) {
+      const char* name = paths_[p].c_str() + gr.leaf;
+      ahead_look& l = looks_[p];
+      if (!*name || ::fstatat(fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+      l.ordinary = true;
+      l.info.modified = stamp_from_time(st.st_mtime);
+      l.info.size = static_cast<long>(st.st_size);
+      l.owner_readable = st.st_uid == user && (st.st_mode & S_IRUSR);
+      l.device = static_cast<unsigned long>(st.st_dev);
+    }
+    ::close(fd);
+  }
+  gr.ready.store(1, std::memory_order_release);
+  gr.ready.notify_all();
+}
+
+const ahead_look* look_ahead::get(std::size_t i, const dir_stamp** dir) {
+  *dir = nullptr;
+  if (i >= group_of_.size()) return nullptr;
+  group& gr = groups_[group_of_[i]];
+  if (!gr.ready.load(std::memory_order_acquire)) {
+    if (stopping_.load(std::memory_order_relaxed)) return nullptr;
+    // Not taken by a thread yet: this one looks at it itself.
+    const std::size_t k = group_of_[i];
+    std::size_t expected = k;
+    if (next_.load(std::memory_order_relaxed) <= k &&
+        next_.compare_exchange_strong(expected, k + 1, std::memory_order_relaxed))
+      look_group(gr);
+    else
+      gr.ready.wait(0, std::memory_order_acquire);
+  }
+  if (!gr.held) return nullptr;
+  if (gr.stamped) *dir = &gr.stamp;
+  return &looks_[i];
+}
+
+}  // namespace dos
