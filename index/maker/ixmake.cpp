@@ -221,8 +221,6 @@ std::size_t leaf_start(const std::string& path) {
   return 0;
 }
 
-// The name without its directory.
-std::string display_name(const std::string& path) { return path.substr(leaf_start(path)); }
 
 // The name for "[%-12s]" in the progress lines, padded by characters, so
 // that a UTF-8 name keeps the columns of the line.
@@ -231,8 +229,24 @@ std::string column_name(const std::string& name) {
   return columns < 12 ? name + std::string(12 - columns, ' ') : name;
 }
 
+// "Skipping: [name        ] why", the name padded as column_name pads it
+// (a run over unchanged files writes one such line for each file).
 void skipping(const std::string& path, const char* why) {
-  std::printf("Skipping: [%-12s] %s\n", column_name(display_name(path)).c_str(), why);
+  static std::string line;
+  line.assign("Skipping: [");
+  const std::size_t at = line.size();
+  line.append(path, leaf_start(path), std::string::npos);
+  std::size_t columns = line.size() - at;
+  for (std::size_t i = at; i < line.size(); ++i)
+    if (static_cast<unsigned char>(line[i]) >= 0x80) {
+      columns = dos::text_columns(line.substr(at));
+      break;
+    }
+  // (Padded by columns to 12, the name takes at least 12 bytes, as %-12s
+  // would pad it.)
+  if (columns < 12) line.append(12 - columns, ' ');
+  line.append("] ").append(why).push_back('\n');
+  std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
 void poll_break() {
@@ -935,12 +949,12 @@ std::string case_twin_owner(const std::string& path) {
   return *s.last_dir + k->second.name;
 }
 
-// index_find in the file index for the key (e holds it): 1 and e's record
-// position when it is there, else 0.
-int find_file_key(const std::string& key, index_entry& e) {
+// index_find in the file index for the key (e holds it; key_hash is
+// key_table::hash of it): 1 and e's record position when it is there, else 0.
+int find_file_key(const std::string& key, index_entry& e, std::uint64_t key_hash) {
   run_state& s = *g;
   if (!s.file_keys_known) return index_find(e, s.fix);
-  const std::uint32_t* at = s.file_keys.find(key);
+  const std::uint32_t* at = s.file_keys.find(key, key_hash);
   if (!at) return 0;
   e.record_position = static_cast<std::int32_t>(*at);
   return 1;
@@ -956,7 +970,7 @@ void load_file_keys() {
   run_state& s = *g;
   key_list keys;
   if (!keys.read(s.fix)) return;
-  s.file_keys.reserve(keys.size() + keys.size() / 2);
+  s.file_keys.reserve(keys.size());
   for (std::size_t i = 0; i < keys.size(); ++i)
     s.file_keys.try_emplace(keys.key(i), static_cast<std::uint32_t>(keys.record_position(i)));
   s.file_keys_known = true;
@@ -989,7 +1003,7 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
   run_state& s = *g;
   static const name_pattern_set own_files({"notindex.wds", "notindex.fls", "*.WIX", "*.FIX", "*.WDT", "*.FDT",
                                            "*.WDK", "*.WIK", "*.IXJ", "*.IXL"});
-  const std::string shown = display_name(path);
+  const std::string_view shown = std::string_view(path).substr(leaf_start(path));
   const bool own = own_files.matches(shown);
   if (own || s.exclusions.matches(shown)) {
     if (opened >= 0) dos::close(opened);
@@ -1001,6 +1015,7 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
   const dos::file_info* looked = nullptr;
   int early = -1;
   const std::string key = file_key_of(path);
+  const std::uint64_t key_hash = key_table::hash(key);  // (for the file index and the claims)
   const bool key_fits = key.size() <= static_cast<std::size_t>(index_max_key);
   // The file index entry of the key, when it was looked up already (known).
   index_entry e;
@@ -1009,7 +1024,7 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
   if (deferred) {
     // A file new to the index is opened anyway: the open is its permission
     // test.  Any other file only needs the test.
-    if (key_fits && (known = find_file_key(key, e)) != 1) {
+    if (key_fits && (known = find_file_key(key, e, key_hash)) != 1) {
       early = s.dir.open_ordinary(in_held_dir(path), now);
       if (early < 1) {
         if (early >= 0) dos::close(early);
@@ -1045,7 +1060,7 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
   if (!key_fits) {
     drop();
     ++s.too_long;
-    std::printf("Skipping: [%-12s] path too long to index (a key holds at most 99 characters): %s\n", column_name(shown).c_str(),
+    std::printf("Skipping: [%-12s] path too long to index (a key holds at most 99 characters): %s\n", column_name(std::string(shown)).c_str(),
                 path.c_str());
     return;
   }
@@ -1053,7 +1068,8 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
   if (twin.empty()) {
     // Directories that differ only in case (Docs/a.txt, docs/a.txt) give one
     // key too: the first file met in the run keeps it.
-    auto [claim, added] = s.claimed_keys.try_emplace(key, static_cast<std::uint32_t>(s.claimed_paths.size()));
+    auto [claim, added] =
+        s.claimed_keys.try_emplace(key, key_hash, static_cast<std::uint32_t>(s.claimed_paths.size()));
     if (added) {
       s.claimed_paths.append(path).push_back('\0');
     } else {
@@ -1063,12 +1079,12 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
   }
   if (!twin.empty()) {
     drop();
-    std::printf("Skipping: [%-12s] same key as [%s]: the names differ only in letter case.\n", column_name(shown).c_str(),
+    std::printf("Skipping: [%-12s] same key as [%s]: the names differ only in letter case.\n", column_name(std::string(shown)).c_str(),
                 twin.c_str());
     return;
   }
   // (Nothing changes the file index between the two places.)
-  if ((known >= 0 ? known : find_file_key(key, e)) == 1) {
+  if ((known >= 0 ? known : find_file_key(key, e, key_hash)) == 1) {
     std::int32_t pos = e.record_position;
     std::uint8_t raw[file_record_size];
     // A position off the records (a damaged file index) names no record.
@@ -1110,7 +1126,7 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
       dos::close(h);
       end_run(1);
     }
-    std::printf("Updating: [%-12s] ...", column_name(shown).c_str());
+    std::printf("Updating: [%-12s] ...", column_name(std::string(shown)).c_str());
     std::fflush(stdout);  // shown while a long file is scanned
     s.scanning_record = pos;
     remove_file(n);
@@ -1175,7 +1191,7 @@ void process_file(const std::string& path, int opened = -1, const dos::file_info
     end_run(1);
   }
   file_key_added(key, e);
-  std::printf("  Adding: [%-12s] ...", column_name(shown).c_str());
+  std::printf("  Adding: [%-12s] ...", column_name(std::string(shown)).c_str());
   std::fflush(stdout);
   s.scanning_record = static_cast<std::int32_t>(pos);
   scan_file(h, n);
@@ -1303,7 +1319,7 @@ void process_pattern(const std::string& pattern, const dos::ahead_look* ahead = 
 struct read_list {
   std::string arg;  // the argument it was read for ("@name")
   std::string text;
-  dos::look_ahead ahead;
+  dos::look_ahead ahead;  // (after text, which its paths view)
 };
 
 // The next line of text from at, without its end.
@@ -1322,11 +1338,12 @@ bool one_list_name(const std::string& line) {
 
 // Starts the looks ahead at the files of the list read into r.
 void look_ahead_at(read_list& r) {
-  std::vector<std::string> names;
+  std::vector<std::string_view> names;
   std::string line;
   for (std::size_t at = 0; at < r.text.size();) {
+    const std::size_t from = at;
     next_list_line(r.text, at, line);
-    if (one_list_name(line) && !has_any(line, '*', '?')) names.push_back(line);
+    if (one_list_name(line) && !has_any(line, '*', '?')) names.emplace_back(r.text.data() + from, line.size());
   }
   g->claimed_keys.reserve(g->claimed_keys.size() + names.size());
   // The plain way (no looks ahead) is the one the others are checked against.

@@ -24,10 +24,14 @@ class key_table {
     if (want > slots_.size()) rehash(want);
   }
 
+  // The hash the table files a key under (for a key looked up in several
+  // tables).
+  static std::uint64_t hash(std::string_view key) { return XXH3_64bits(key.data(), key.size()); }
+
   // The number kept for key, or nullptr.
-  const std::uint32_t* find(std::string_view key) const {
+  const std::uint32_t* find(std::string_view key) const { return find(key, hash(key)); }
+  const std::uint32_t* find(std::string_view key, std::uint64_t h) const {
     if (slots_.empty()) return nullptr;
-    const std::uint64_t h = hash(key);
     for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
       const slot& s = slots_[i];
       if (s.len == empty) return nullptr;
@@ -38,8 +42,10 @@ class key_table {
   // Keeps value for key unless the key is there: then the number kept
   // before and false.
   std::pair<std::uint32_t, bool> try_emplace(std::string_view key, std::uint32_t value) {
+    return try_emplace(key, hash(key), value);
+  }
+  std::pair<std::uint32_t, bool> try_emplace(std::string_view key, std::uint64_t h, std::uint32_t value) {
     if ((count_ + 1) * 3 > slots_.size() * 2) rehash(slots_.empty() ? 16 : slots_.size() * 2);
-    const std::uint64_t h = hash(key);
     std::size_t i = h & mask_;
     for (;; i = (i + 1) & mask_) {
       const slot& s = slots_[i];
@@ -61,7 +67,6 @@ class key_table {
     std::uint32_t at = 0, len = empty;
     std::uint32_t value = 0;
   };
-  static std::uint64_t hash(std::string_view key) { return XXH3_64bits(key.data(), key.size()); }
   void rehash(std::size_t size) {
     std::vector<slot> old;
     old.swap(slots_);

@@ -66,7 +66,7 @@ name_pattern_set::name_pattern_set(const std::vector<std::string>& patterns) {
   }
 }
 
-bool name_pattern_set::matches(const std::string& name) const {
+bool name_pattern_set::matches(std::string_view name) const {
   std::string_view nn, ne;
   bool n_ext;
   split(name, nn, ne, n_ext);

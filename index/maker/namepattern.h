@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 bool name_pattern_match(const std::string& pattern, const std::string& name);
@@ -22,7 +23,7 @@ class name_pattern_set {
  public:
   name_pattern_set() = default;
   explicit name_pattern_set(const std::vector<std::string>& patterns);
-  bool matches(const std::string& name) const;
+  bool matches(std::string_view name) const;
 
  private:
   std::vector<std::string> general_;             // every other pattern

@@ -1,6 +1,8 @@
 #include "platform/dos/lookahead.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,12 +18,30 @@ namespace {
 // threads share it and the program waits for no long part.
 constexpr std::size_t part_paths = 48;
 
-std::size_t name_start(const std::string& path) {
+std::size_t name_start(std::string_view path) {
   const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? 0 : slash + 1;
+  return slash == std::string_view::npos ? 0 : slash + 1;
 }
 
 }  // namespace
+
+// The stamps of the last times met by one thread.  Files often share a
+// modification time (a tree unpacked from one archive or copied at once),
+// and the local time of each one is otherwise asked of localtime_r, which
+// takes a lock of the whole process.
+struct look_ahead::stamp_cache {
+  struct entry {
+    std::time_t t = 0;
+    stamp s;
+    bool set = false;
+  };
+  entry e[16];
+  stamp of(std::time_t t) {
+    entry& c = e[static_cast<std::uint64_t>(t) % 16];
+    if (!c.set || c.t != t) c = {t, stamp_from_time(t), true};
+    return c.s;
+  }
+};
 
 look_ahead::~look_ahead() { stop(); }
 
@@ -33,7 +53,7 @@ void look_ahead::stop() {
   threads_.clear();
 }
 
-void look_ahead::start(std::vector<std::string> paths, unsigned threads, std::size_t min_paths) {
+void look_ahead::start(std::vector<std::string_view> paths, unsigned threads, std::size_t min_paths) {
   stop();
   stopping_.store(false, std::memory_order_relaxed);
   next_.store(0, std::memory_order_relaxed);
@@ -77,20 +97,22 @@ void look_ahead::start(std::vector<std::string> paths, unsigned threads, std::si
 }
 
 void look_ahead::work() {
+  // (Named for a debugger's or top's list of threads.)
+  ::pthread_setname_np(::pthread_self(), "look-ahead");
+  stamp_cache stamps;
   for (;;) {
     if (stopping_.load(std::memory_order_relaxed)) return;
     const std::size_t k = next_.fetch_add(1, std::memory_order_relaxed);
     if (k >= group_count_) return;
-    look_group(groups_[k]);
+    look_group(groups_[k], stamps);
   }
 }
 
-void look_ahead::look_group(group& gr) {
-  const std::string& first = paths_[gr.first];
-  const bool plain = first.find('\\') == std::string::npos;
+void look_ahead::look_group(group& gr, stamp_cache& stamps) {
+  const std::string_view first = paths_[gr.first];
   int fd = -1;
-  if (plain) {
-    const std::string dir = gr.leaf ? first.substr(0, gr.leaf) : std::string(".");
+  if (first.substr(0, gr.leaf).find('\\') == std::string_view::npos) {
+    const std::string dir = gr.leaf ? std::string(first.substr(0, gr.leaf)) : std::string(".");
     fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   }
   if (fd >= 0) {
@@ -104,12 +126,13 @@ void look_ahead::look_group(group& gr) {
       gr.stamp.nanoseconds = st.st_ctim.tv_nsec;
     }
     static const uid_t user = ::geteuid();
+    std::string name;
     for (std::size_t p = gr.first; p < gr.end; ++p) {
-      const char* name = paths_[p].c_str() + gr.leaf;
+      name.assign(paths_[p].substr(gr.leaf));
       ahead_look& l = looks_[p];
-      if (!*name || ::fstatat(fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+      if (name.empty() || ::fstatat(fd, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
       l.ordinary = true;
-      l.info.modified = stamp_from_time(st.st_mtime);
+      l.info.modified = stamps.of(st.st_mtime);
       l.info.size = static_cast<long>(st.st_size);
       l.owner_readable = st.st_uid == user && (st.st_mode & S_IRUSR);
       l.device = static_cast<unsigned long>(st.st_dev);
@@ -130,12 +153,15 @@ const ahead_look* look_ahead::get(std::size_t i, const dir_stamp** dir) {
     const std::size_t k = group_of_[i];
     std::size_t expected = k;
     if (next_.load(std::memory_order_relaxed) <= k &&
-        next_.compare_exchange_strong(expected, k + 1, std::memory_order_relaxed))
-      look_group(gr);
-    else
+        next_.compare_exchange_strong(expected, k + 1, std::memory_order_relaxed)) {
+      stamp_cache stamps;
+      look_group(gr, stamps);
+    } else {
       gr.ready.wait(0, std::memory_order_acquire);
+    }
   }
-  if (!gr.held) return nullptr;
+  // A name with "\\" is not one component: no look was taken for it.
+  if (!gr.held || paths_[i].find('\\') != std::string_view::npos) return nullptr;
   if (gr.stamped) *dir = &gr.stamp;
   return &looks_[i];
 }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -26,9 +27,10 @@ class look_ahead {
   look_ahead& operator=(const look_ahead&) = delete;
 
   // Starts looking at the paths, as written ("dir/name" or "name"), on up to
-  // threads threads; paths with "\" are not looked at.  A look is taken
+  // threads threads; paths with "\" are not looked at.  The texts the paths
+  // view stay until the looks are stopped.  A look is taken
   // only when fewer than min_paths would make the threads not worth it.
-  void start(std::vector<std::string> paths, unsigned threads, std::size_t min_paths = 64);
+  void start(std::vector<std::string_view> paths, unsigned threads, std::size_t min_paths = 64);
 
   // The look at paths[i], waiting for it; nullptr when none was taken (then
   // the caller looks itself).  dir gets the stamp of the path's directory,
@@ -46,10 +48,11 @@ class look_ahead {
     dir_stamp stamp;
     std::atomic<int> ready{0};
   };
+  struct stamp_cache;
   void work();
-  void look_group(group& gr);
+  void look_group(group& gr, stamp_cache& stamps);
 
-  std::vector<std::string> paths_;
+  std::vector<std::string_view> paths_;
   std::vector<ahead_look> looks_;
   std::unique_ptr<group[]> groups_;
   std::size_t group_count_ = 0;

@@ -108,6 +108,14 @@ TEST_F(DirStat, SpellingsOfAllEntriesAndSettledStamps) {
   EXPECT_FALSE(held.stamp(st));
 }
 
+namespace {
+
+std::vector<std::string_view> views_of(const std::vector<std::string>& paths) {
+  return std::vector<std::string_view>(paths.begin(), paths.end());
+}
+
+}  // namespace
+
 // A look taken ahead at a path is the held directory's own look at it, and
 // readable() decides after it as after that look; the directory's stamp
 // comes with it.  Paths come in any order, many in one directory (taken in
@@ -127,7 +135,7 @@ TEST_F(DirStat, LooksTakenAheadAreTheHeldDirectorysLooks) {
     paths.push_back(d + "/" + name);
   paths.push_back(d + "\\Plain.txt");
   dos::look_ahead ahead;
-  ahead.start(paths, 4, 1);
+  ahead.start(views_of(paths), 4, 1);
   dos::directory_handle held;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const std::string& path = paths[i];
@@ -170,11 +178,13 @@ TEST_F(DirStat, LooksAheadStoppedOrNotWorthTaking) {
   std::vector<std::string> paths;
   for (int i = 0; i < 2000; ++i) paths.push_back((dir / "Plain.txt").string());
   dos::look_ahead few;
-  few.start(std::vector<std::string>(paths.begin(), paths.begin() + 10), 4, 64);
+  std::vector<std::string_view> ten = views_of(paths);
+  ten.resize(10);
+  few.start(ten, 4, 64);
   const dos::dir_stamp* st = nullptr;
   EXPECT_EQ(few.get(0, &st), nullptr);
   dos::look_ahead stopped;
-  stopped.start(paths, 4, 1);
+  stopped.start(views_of(paths), 4, 1);
   stopped.stop();
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const dos::ahead_look* look = stopped.get(i, &st);
