@@ -1336,18 +1336,26 @@ bool one_list_name(const std::string& line) {
   return !line.empty() && !has_any(line, ' ', '\t') && line.find('\r') == std::string::npos;
 }
 
-// Starts the looks ahead at the files of the list read into r.
+// Starts the looks ahead at the files of the list read into r (the lines
+// are picked out on the looks' own thread).
 void look_ahead_at(read_list& r) {
-  std::vector<std::string_view> names;
-  std::string line;
-  for (std::size_t at = 0; at < r.text.size();) {
-    const std::size_t from = at;
-    next_list_line(r.text, at, line);
-    if (one_list_name(line) && !has_any(line, '*', '?')) names.emplace_back(r.text.data() + from, line.size());
-  }
-  g->claimed_keys.reserve(g->claimed_keys.size() + names.size());
+  g->claimed_keys.reserve(g->claimed_keys.size() +
+                          static_cast<std::size_t>(std::count(r.text.begin(), r.text.end(), '\n')) + 1);
   // The plain way (no looks ahead) is the one the others are checked against.
-  if (!dos::plain_io()) r.ahead.start(std::move(names), std::min(dos::usable_cores(), 8u), 32);
+  if (dos::plain_io()) return;
+  const std::string& text = r.text;
+  r.ahead.start(
+      [&text] {
+        std::vector<std::string_view> names;
+        std::string line;
+        for (std::size_t at = 0; at < text.size();) {
+          const std::size_t from = at;
+          next_list_line(text, at, line);
+          if (one_list_name(line) && !has_any(line, '*', '?')) names.emplace_back(text.data() + from, line.size());
+        }
+        return names;
+      },
+      std::min(dos::usable_cores(), 8u), 32);
 }
 
 // The first list of the command line is read, and its looks started, while

@@ -54,14 +54,39 @@ void look_ahead::stop() {
 }
 
 void look_ahead::start(std::vector<std::string_view> paths, unsigned threads, std::size_t min_paths) {
+  start([paths = std::move(paths)]() mutable { return std::move(paths); }, threads, min_paths);
+}
+
+void look_ahead::start(std::function<std::vector<std::string_view>()> make, unsigned threads, std::size_t min_paths) {
   stop();
   stopping_.store(false, std::memory_order_relaxed);
   next_.store(0, std::memory_order_relaxed);
-  paths_ = std::move(paths);
+  prepared_.store(0, std::memory_order_relaxed);
+  paths_.clear();
   group_count_ = 0;
   groups_.reset();
   group_of_.clear();
-  if (paths_.size() < min_paths || threads < 2) return;
+  if (threads < 2) {
+    prepared_.store(1, std::memory_order_release);
+    return;
+  }
+  // The program itself looks while it waits, so one thread fewer.  The
+  // first thread makes the paths and their groups, then starts the others:
+  // the program goes on meanwhile.
+  const unsigned n = threads - 1;
+  threads_.resize(n);
+  threads_[0] = std::thread([this, n, min_paths, make = std::move(make)] {
+    paths_ = make();
+    if (paths_.size() >= min_paths) prepare();
+    prepared_.store(1, std::memory_order_release);
+    prepared_.notify_all();
+    if (group_count_ == 0) return;
+    for (unsigned t = 1; t < n && t < group_count_; ++t) threads_[t] = std::thread([this] { work(); });
+    work();
+  });
+}
+
+void look_ahead::prepare() {
   looks_.assign(paths_.size(), ahead_look{});
   group_of_.resize(paths_.size());
   // Runs of one directory, cut into parts.
@@ -77,7 +102,6 @@ void look_ahead::start(std::vector<std::string_view> paths, unsigned threads, st
     i = j;
   }
   groups_ = std::make_unique<group[]>(runs.size());
-  group_count_ = runs.size();
   for (std::size_t k = 0; k < runs.size(); ++k) {
     group& gr = groups_[k];
     gr.first = runs[k].first;
@@ -85,15 +109,7 @@ void look_ahead::start(std::vector<std::string_view> paths, unsigned threads, st
     gr.leaf = name_start(paths_[gr.first]);
     for (std::size_t p = gr.first; p < gr.end; ++p) group_of_[p] = k;
   }
-  // The program itself looks while it waits, so one thread fewer.  The
-  // first thread starts the others, which takes the program a few hundred
-  // microseconds otherwise.
-  const unsigned n = std::max<unsigned>(1, static_cast<unsigned>(std::min<std::size_t>(threads - 1, group_count_)));
-  threads_.resize(n);
-  threads_[0] = std::thread([this, n] {
-    for (unsigned t = 1; t < n; ++t) threads_[t] = std::thread([this] { work(); });
-    work();
-  });
+  group_count_ = runs.size();
 }
 
 void look_ahead::work() {
@@ -145,6 +161,10 @@ void look_ahead::look_group(group& gr, stamp_cache& stamps) {
 
 const ahead_look* look_ahead::get(std::size_t i, const dir_stamp** dir) {
   *dir = nullptr;
+  if (!prepared_.load(std::memory_order_acquire)) {
+    if (threads_.empty()) return nullptr;
+    prepared_.wait(0, std::memory_order_acquire);
+  }
   if (i >= group_of_.size()) return nullptr;
   group& gr = groups_[group_of_[i]];
   if (!gr.ready.load(std::memory_order_acquire)) {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +32,9 @@ class look_ahead {
   // view stay until the looks are stopped.  A look is taken
   // only when fewer than min_paths would make the threads not worth it.
   void start(std::vector<std::string_view> paths, unsigned threads, std::size_t min_paths = 64);
+  // The same for the paths make() gives, called on a thread of the looks'
+  // own (the program goes on meanwhile).
+  void start(std::function<std::vector<std::string_view>()> make, unsigned threads, std::size_t min_paths = 64);
 
   // The look at paths[i], waiting for it; nullptr when none was taken (then
   // the caller looks itself).  dir gets the stamp of the path's directory,
@@ -49,6 +53,7 @@ class look_ahead {
     std::atomic<int> ready{0};
   };
   struct stamp_cache;
+  void prepare();  // the groups of paths_
   void work();
   void look_group(group& gr, stamp_cache& stamps);
 
@@ -59,6 +64,7 @@ class look_ahead {
   std::vector<std::size_t> group_of_;  // for each path
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> stopping_{false};
+  std::atomic<int> prepared_{0};  // paths_ and the groups are made
   std::vector<std::thread> threads_;
 };
 
