@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "config/params.h"
 #include "index/db/cli.h"
 #include "index/db/database.h"
+#include "platform/dos/cores.h"
 #include "platform/dos/exec.h"
 #include "platform/dos/options.h"
 #include "platform/dos/path.h"
@@ -325,12 +325,12 @@ int ixseek_main(int argc, char** argv) {
   // stop words are looked for there without regard to case, and candidate
   // files are found from it): on a thread of its own while the index is
   // opened.
-  std::thread list_here;
+  dos::spread_thread list_here;
   if (!dos::trusted_twin_free() || !dos::trusted_twin_free()->holds(""))
-    list_here = std::thread([] { dos::list_directory(""); });
+    list_here = dos::spread_thread([] { dos::list_directory(""); });
   const int opened = open_index(given.c_str(), true);
   start_reading = opened == 0;
-  if (list_here.joinable()) list_here.join();
+  list_here.join();
   if (opened < 0) {
     if (!index_refusal().empty())
       std::printf("%s\n", index_refusal().c_str());

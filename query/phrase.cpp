@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -619,14 +620,21 @@ void scan_candidate(candidate& c, key_paths& paths, int k) {
   c.outcome = scan_chain(h, k, true) ? candidate::matched : candidate::unmatched;
 }
 
-// The candidates of one directory: a thread takes them all, so that no two
-// threads find that directory at once (one would wait for the other).
+// Candidates of one directory, taken by one thread: the directory is found
+// by the thread that takes its first group, which the others that take
+// its later ones seldom wait for.
 struct candidate_group {
   std::vector<candidate*> members;
 };
 
-// The candidates grouped by the directory of their keys, the groups with
-// the most first (the long ones started early keep the threads even).
+// Candidates in a group at the most: a directory of many candidates (a
+// tree of release notes, a section of the manual) would otherwise keep one
+// thread busy long after the others are done.
+constexpr std::size_t group_most = 8;
+
+// The candidates grouped by the directory of their keys, in groups of at
+// most group_most, those with the most first (the long ones started early
+// keep the threads even).
 std::vector<candidate_group> group_by_directory(std::vector<candidate>& all) {
   std::unordered_map<std::string_view, std::size_t> at;
   std::vector<candidate_group> groups;
@@ -635,7 +643,10 @@ std::vector<candidate_group> group_by_directory(std::vector<candidate>& all) {
     const std::size_t semi = key.find(';');
     const std::string_view dir = semi == std::string_view::npos ? std::string_view() : key.substr(semi + 1);
     auto it = at.try_emplace(dir, groups.size()).first;
-    if (it->second == groups.size()) groups.emplace_back();
+    if (it->second == groups.size() || groups[it->second].members.size() == group_most) {
+      it->second = groups.size();
+      groups.emplace_back();
+    }
     groups[it->second].members.push_back(&c);
   }
   std::stable_sort(groups.begin(), groups.end(), [](const candidate_group& a, const candidate_group& b) {
@@ -669,6 +680,59 @@ void scan_worker(std::vector<candidate_group>& groups, std::atomic<std::size_t>&
 // much as reading a few files.
 constexpr std::size_t candidates_per_thread = 8;
 
+// The threads that scan candidates beside the main one.  They are started
+// before the candidates are known, and wait for go(); the first one starts
+// the others, so the main thread starts one.  finish() (or the end of the
+// crew) waits for them all; one that was never given work ends at once.
+class scan_crew {
+ public:
+  ~scan_crew() { finish(); }
+  void start(std::size_t count, int k) {
+    k_ = k;
+    // Each thread starts on a processor of its own, this one's excepted.
+    const int here = dos::current_processor();
+    threads_.resize(count);
+    threads_[0] = dos::spread_thread(
+        [this, count, here] {
+          for (std::size_t t = 1; t < count; ++t)
+            threads_[t] = dos::spread_thread([this] { work(); }, dos::processor_after(here, static_cast<unsigned>(t + 1)));
+          work();
+        },
+        dos::processor_after(here, 1));
+    if (!threads_[0].joinable()) threads_.clear();  // no thread to be had: this one scans them all
+  }
+  bool started() const { return !threads_.empty(); }
+  void go(std::vector<candidate_group>& groups, std::atomic<std::size_t>& next, key_paths& paths) {
+    groups_ = &groups;
+    next_ = &next;
+    paths_ = &paths;
+    state_.store(1, std::memory_order_release);
+    state_.notify_all();
+  }
+  void finish() {
+    if (threads_.empty()) return;
+    if (state_.load(std::memory_order_relaxed) == 0) {
+      state_.store(2, std::memory_order_release);
+      state_.notify_all();
+    }
+    // (The first thread has started the others before it ends.)
+    for (dos::spread_thread& t : threads_) t.join();
+    threads_.clear();
+  }
+
+ private:
+  void work() {
+    state_.wait(0, std::memory_order_acquire);
+    if (state_.load(std::memory_order_acquire) == 1) scan_worker(*groups_, *next_, *paths_, k_);
+  }
+  std::vector<dos::spread_thread> threads_;
+  std::atomic<int> state_{0};  // 0 waiting, 1 go, 2 no work
+  std::vector<candidate_group>* groups_ = nullptr;
+  std::atomic<std::size_t>* next_ = nullptr;
+  key_paths* paths_ = nullptr;
+  int k_ = 0;
+};
+
 }  // namespace
 
 void set_sequential_verify(bool sequential) { sequential_verify = sequential; }
@@ -679,6 +743,17 @@ int verify_chain(int k, std::uint8_t* set) {
     return -1;
   }
   progress_pending = true;
+
+  // The threads that scan with this one are started first (the first of
+  // them starts the others), to be ready when the candidates are: one per
+  // further core, and none for only a few candidates, as starting a thread
+  // costs about as much as reading a few files.
+  long marked = 0;
+  for (long i = 0; i < ix.set_size; ++i) marked += std::popcount(static_cast<unsigned>(set[i]));
+  std::size_t threads = sequential_verify ? 1 : dos::usable_cores();
+  threads = std::min(threads, (static_cast<std::size_t>(marked) + candidates_per_thread - 1) / candidates_per_thread);
+  scan_crew crew;
+  if (threads > 1) crew.start(threads - 1, k);
 
   // The file index is walked once, then the candidates are scanned.
   std::vector<candidate> all;
@@ -702,16 +777,12 @@ int verify_chain(int k, std::uint8_t* set) {
   // while they stay as it saw them.
   if (std::shared_ptr<const dos::twin_free_table> noted = noted_directories_of(index_name()))
     paths.trust_twin_free(std::move(noted));
-  std::size_t threads = sequential_verify ? 1 : dos::usable_cores();
-  threads = std::min(threads, (all.size() + candidates_per_thread - 1) / candidates_per_thread);
-  if (threads > 1) {
+  if (crew.started()) {
     std::vector<candidate_group> groups = group_by_directory(all);
     std::atomic<std::size_t> next{0};
-    std::vector<std::thread> workers;
-    for (std::size_t t = 1; t < threads; ++t)
-      workers.emplace_back(scan_worker, std::ref(groups), std::ref(next), std::ref(paths), k);
+    crew.go(groups, next, paths);
     scan_taken(groups, next, paths, k);
-    for (std::thread& w : workers) w.join();
+    crew.finish();
   }
 
   // Results are taken in the order of the file index, as a sequential run

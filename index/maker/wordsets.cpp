@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
 #include "platform/dos/cores.h"
 #include "platform/dos/file.h"
@@ -338,22 +336,24 @@ void word_sets::clear_pending() {
   if (threads > 1) {
     // Every shared set has its flag already: the threads never grow it.
     if (dirty_.size() < shared) dirty_.resize(shared, 0);
-    std::vector<std::thread> workers;
+    std::vector<dos::spread_thread> workers;
     workers.reserve(threads - 1);
     const std::size_t step = (shared + threads - 1) / threads;
+    // Each thread starts on a processor of its own, this one's excepted.
+    const int here = dos::current_processor();
     // The runs no thread could be started for are done here too.
     std::size_t started_to = std::min(shared, step);
     for (std::size_t t = 1; t < threads; ++t) {
-      try {
-        workers.emplace_back(clear_sets, std::min(shared, t * step), std::min(shared, (t + 1) * step));
-      } catch (const std::system_error&) {
-        break;
-      }
-      started_to = std::min(shared, (t + 1) * step);
+      const std::size_t from = std::min(shared, t * step), to = std::min(shared, (t + 1) * step);
+      dos::spread_thread w([&clear_sets, from, to] { clear_sets(from, to); },
+                           dos::processor_after(here, static_cast<unsigned>(t)));
+      if (!w.joinable()) break;
+      workers.push_back(std::move(w));
+      started_to = to;
     }
     clear_sets(0, std::min(shared, step));
     clear_sets(started_to, shared);
-    for (std::thread& w : workers) w.join();
+    for (dos::spread_thread& w : workers) w.join();
     clear_sets(shared, static_cast<std::size_t>(-1));
   } else {
     clear_sets(0, static_cast<std::size_t>(-1));

@@ -1,10 +1,47 @@
-// How many processors this process may run on, for work split over threads.
+// How many processors this process may run on, and threads spread over
+// them, for work split over threads.
 #pragma once
+
+#include <pthread.h>
+
+#include <functional>
 
 namespace dos {
 
 // The processors the process is allowed to run on (its affinity mask, as
 // taskset or a container sets it), at least 1.
 unsigned usable_cores();
+
+// The processor the calling thread runs on now, or -1.
+int current_processor();
+// The processor n places after cpu among those the process may run on
+// (counting round), or -1 when it may run on cpu alone.
+int processor_after(int cpu, unsigned n);
+
+// A thread that starts on a given processor and may then run on any of the
+// process's.  The schedulers of some virtual machines take idle processors
+// for busy, and queue a new thread behind its creator for up to a clock
+// tick (milliseconds) while the creator stays busy: a program that starts
+// threads for a few milliseconds of work would lose that time.  Joined when
+// it ends, if not before.
+class spread_thread {
+ public:
+  spread_thread() = default;
+  // Runs fn, first on processor cpu (any but the caller's when cpu < 0).
+  // When no thread can be started, fn is not run and joinable() is false.
+  explicit spread_thread(std::function<void()> fn, int cpu = -1);
+  ~spread_thread() { join(); }
+  spread_thread(const spread_thread&) = delete;
+  spread_thread& operator=(const spread_thread&) = delete;
+  spread_thread(spread_thread&& o) noexcept : thread_(o.thread_), running_(o.running_) { o.running_ = false; }
+  spread_thread& operator=(spread_thread&& o) noexcept;
+
+  bool joinable() const { return running_; }
+  void join();
+
+ private:
+  pthread_t thread_{};
+  bool running_ = false;
+};
 
 }  // namespace dos

@@ -48,8 +48,7 @@ look_ahead::~look_ahead() { stop(); }
 void look_ahead::stop() {
   stopping_.store(true, std::memory_order_relaxed);
   // The first thread has started the others before it ends.
-  for (std::thread& t : threads_)
-    if (t.joinable()) t.join();
+  for (spread_thread& t : threads_) t.join();
   threads_.clear();
 }
 
@@ -73,17 +72,27 @@ void look_ahead::start(std::function<std::vector<std::string_view>()> make, unsi
   // The program itself looks while it waits, so one thread fewer.  The
   // first thread makes the paths and their groups, then starts the others:
   // the program goes on meanwhile.
+  // Each thread starts on a processor of its own, the program's excepted.
   const unsigned n = threads - 1;
+  const int here = current_processor();
   threads_.resize(n);
-  threads_[0] = std::thread([this, n, min_paths, make = std::move(make)] {
-    paths_ = make();
-    if (paths_.size() >= min_paths) prepare();
+  threads_[0] = spread_thread(
+      [this, n, here, min_paths, make = std::move(make)] {
+        paths_ = make();
+        if (paths_.size() >= min_paths) prepare();
+        prepared_.store(1, std::memory_order_release);
+        prepared_.notify_all();
+        if (group_count_ == 0) return;
+        for (unsigned t = 1; t < n && t < group_count_; ++t)
+          threads_[t] = spread_thread([this] { work(); }, processor_after(here, t + 1));
+        work();
+      },
+      processor_after(here, 1));
+  if (!threads_[0].joinable()) {
+    // No thread to be had: the program looks itself.
+    threads_.clear();
     prepared_.store(1, std::memory_order_release);
-    prepared_.notify_all();
-    if (group_count_ == 0) return;
-    for (unsigned t = 1; t < n && t < group_count_; ++t) threads_[t] = std::thread([this] { work(); });
-    work();
-  });
+  }
 }
 
 void look_ahead::prepare() {

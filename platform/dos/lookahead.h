@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "platform/dos/cores.h"
 #include "platform/dos/dirstat.h"
 
 namespace dos {
@@ -65,7 +65,7 @@ class look_ahead {
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> stopping_{false};
   std::atomic<int> prepared_{0};  // paths_ and the groups are made
-  std::vector<std::thread> threads_;
+  std::vector<spread_thread> threads_;
 };
 
 }  // namespace dos
