@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/dos/spinlock.h"
+
 namespace dos {
 
 struct path_parts {
@@ -82,7 +84,8 @@ void keep_listings(bool on);
 
 // A value per text key, made once by the first thread that asks for it
 // while others asking for the same key wait for it; safe to use from several
-// threads at once.
+// threads at once.  Nobody waits in the host: the table's lock is held for a
+// lookup only, and a thread waiting for another's value spins and yields.
 template <class T>
 class once_map {
  public:
@@ -90,18 +93,28 @@ class once_map {
   const T& get(const std::string& key, Make make) {
     slot* s = find(key);
     if (!s) {
-      std::unique_lock<std::shared_mutex> hold(mutex_);
+      std::lock_guard<spin_lock> hold(lock_);
       std::unique_ptr<slot>& p = slots_[key];
       if (!p) p = std::make_unique<slot>();
       s = p.get();
     }
-    // A slot's own lock, not std::call_once: that wakes waiters with a host
-    // call every time, where an uncontended lock makes none.
-    if (!s->made.load(std::memory_order_acquire)) {
-      std::lock_guard<std::mutex> making(s->mutex);
-      if (!s->made.load(std::memory_order_relaxed)) {
-        s->value = make();
-        s->made.store(true, std::memory_order_release);
+    int state = s->state.load(std::memory_order_acquire);
+    if (state != made_) {
+      if (state == none_ && s->state.compare_exchange_strong(state, making_, std::memory_order_acquire)) {
+        try {
+          s->value = make();
+        } catch (...) {
+          s->state.store(none_, std::memory_order_release);
+          throw;
+        }
+        s->state.store(made_, std::memory_order_release);
+      } else {
+        unsigned spins = 0;
+        while ((state = s->state.load(std::memory_order_acquire)) != made_) {
+          // (A maker that failed left it to the next one to try.)
+          if (state == none_) return get(key, make);
+          wait_a_moment(spins);
+        }
       }
     }
     return s->value;
@@ -109,24 +122,23 @@ class once_map {
   // The value when it has been made already, else null.
   const T* made(const std::string& key) {
     slot* s = find(key);
-    if (!s || !s->made.load(std::memory_order_acquire)) return nullptr;
+    if (!s || s->state.load(std::memory_order_acquire) != made_) return nullptr;
     return &s->value;
   }
 
  private:
+  static constexpr int none_ = 0, making_ = 1, made_ = 2;
   struct slot {
-    std::mutex mutex;  // held while the value is made
-    std::atomic<bool> made{false};
+    std::atomic<int> state{none_};
     T value{};
   };
-  // Lookups share the map's lock, so that threads asking at once do not
-  // wait on each other (slots never move once made).
+  // (Slots never move once made.)
   slot* find(const std::string& key) {
-    std::shared_lock<std::shared_mutex> hold(mutex_);
+    std::lock_guard<spin_lock> hold(lock_);
     auto it = slots_.find(key);
     return it == slots_.end() ? nullptr : it->second.get();
   }
-  std::shared_mutex mutex_;
+  spin_lock lock_;
   std::unordered_map<std::string, std::unique_ptr<slot>> slots_;
 };
 
