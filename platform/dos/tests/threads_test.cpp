@@ -1,0 +1,75 @@
+// Threads spread over the processors, and values made once for many
+// threads.
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <atomic>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/dos/cores.h"
+#include "platform/dos/path.h"
+
+namespace {
+
+// A thread placed first on one processor may then run on all of the
+// process's; the processors after one go round all the others.
+TEST(Threads, SpreadThreadsRunAndAreLeftFreeToMove) {
+  const unsigned cores = dos::usable_cores();
+  const int here = dos::current_processor();
+  std::set<int> seen;
+  for (unsigned n = 1; n <= 2 * cores; ++n) {
+    const int c = dos::processor_after(here, n);
+    if (cores < 2) {
+      EXPECT_EQ(c, -1);
+      continue;
+    }
+    EXPECT_NE(c, here) << n;
+    cpu_set_t set;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof set, &set), 0);
+    EXPECT_TRUE(CPU_ISSET(c, &set)) << c;
+    seen.insert(c);
+  }
+  if (cores >= 2) {
+    EXPECT_EQ(seen.size(), cores - (here >= 0 ? 1 : 0));
+  }
+
+  for (int cpu : {-1, dos::processor_after(here, 1)}) {
+    std::atomic<unsigned> free_on{0};
+    dos::spread_thread t([&] { free_on = dos::usable_cores(); }, cpu);
+    ASSERT_TRUE(t.joinable());
+    t.join();
+    EXPECT_FALSE(t.joinable());
+    EXPECT_EQ(free_on.load(), cores) << cpu;
+  }
+}
+
+// Many threads asking for one key get the one value, made once; a maker
+// that fails leaves it to the next one to try.
+TEST(Threads, OnceMapMakesEachValueOnceForAllThreads) {
+  dos::once_map<int> values;
+  std::atomic<int> makes{0};
+  std::vector<dos::spread_thread> threads;
+  std::vector<int> got(8 * 50, -1);
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 50; ++i)
+        got[static_cast<std::size_t>(t * 50 + i)] = values.get(std::to_string(i % 10), [&, i] {
+          ++makes;
+          return i % 10 + 100;
+        });
+    });
+  for (dos::spread_thread& t : threads) t.join();
+  EXPECT_EQ(makes.load(), 10);
+  for (std::size_t j = 0; j < got.size(); ++j) EXPECT_EQ(got[j], static_cast<int>(j % 50 % 10) + 100) << j;
+
+  EXPECT_THROW(values.get("bad", []() -> int { throw std::runtime_error("no"); }), std::runtime_error);
+  EXPECT_EQ(values.made("bad"), nullptr);
+  EXPECT_EQ(values.get("bad", [] { return 7; }), 7);
+  ASSERT_NE(values.made("bad"), nullptr);
+  EXPECT_EQ(*values.made("bad"), 7);
+}
+
+}  // namespace
