@@ -20,10 +20,25 @@ unsigned usable_cores() {
 
 int current_processor() { return ::sched_getcpu(); }
 
+namespace {
+
+// The processors of the process as its first thread to ask found them (a
+// spread thread's own are one processor for a moment).
+const cpu_set_t& process_processors() {
+  static const cpu_set_t set = [] {
+    cpu_set_t s;
+    CPU_ZERO(&s);
+    if (::sched_getaffinity(0, sizeof s, &s) != 0) CPU_ZERO(&s);
+    return s;
+  }();
+  return set;
+}
+
+}  // namespace
+
 int processor_after(int cpu, unsigned n) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) < 2) return -1;
+  const cpu_set_t& set = process_processors();
+  if (CPU_COUNT(&set) < 2) return -1;
   if (cpu < 0 || cpu >= CPU_SETSIZE) cpu = 0;
   for (int c = cpu;;) {
     c = (c + 1) % CPU_SETSIZE;
@@ -52,12 +67,13 @@ void* run(void* arg) {
 spread_thread::spread_thread(std::function<void()> fn, int cpu) {
   auto s = std::make_unique<start>();
   s->fn = std::move(fn);
-  CPU_ZERO(&s->allowed);
+  s->allowed = process_processors();
   pthread_attr_t attr;
   ::pthread_attr_init(&attr);
-  if (::sched_getaffinity(0, sizeof s->allowed, &s->allowed) == 0 && CPU_COUNT(&s->allowed) > 1) {
+  if (CPU_COUNT(&s->allowed) > 1) {
     cpu_set_t first;
-    if (cpu >= 0 && cpu < CPU_SETSIZE && CPU_ISSET(cpu, &s->allowed)) {
+    const bool keep = cpu >= 0 && cpu < CPU_SETSIZE && CPU_ISSET(cpu, &s->allowed);
+    if (keep) {
       CPU_ZERO(&first);
       CPU_SET(cpu, &first);
     } else {
@@ -65,7 +81,7 @@ spread_thread::spread_thread(std::function<void()> fn, int cpu) {
       const int here = ::sched_getcpu();
       if (here >= 0 && here < CPU_SETSIZE) CPU_CLR(here, &first);
     }
-    s->widen = ::pthread_attr_setaffinity_np(&attr, sizeof first, &first) == 0;
+    s->widen = ::pthread_attr_setaffinity_np(&attr, sizeof first, &first) == 0 && !keep;
   }
   start* raw = s.release();
   running_ = ::pthread_create(&thread_, &attr, run, raw) == 0;

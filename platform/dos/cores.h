@@ -18,17 +18,19 @@ int current_processor();
 // (counting round), or -1 when it may run on cpu alone.
 int processor_after(int cpu, unsigned n);
 
-// A thread that starts on a given processor and may then run on any of the
-// process's.  The schedulers of some virtual machines take idle processors
-// for busy, and queue a new thread behind its creator for up to a clock
-// tick (milliseconds) while the creator stays busy: a program that starts
-// threads for a few milliseconds of work would lose that time.  Joined when
-// it ends, if not before.
+// A thread started off its creator's processor.  The schedulers of some
+// virtual machines take idle processors for busy: they queue a new thread
+// behind its busy creator for up to a clock tick (milliseconds), and move
+// threads that share out a burst of work onto each other's processors.
+// For a few milliseconds of work split over threads, each thread keeps to
+// a processor of its own.  Joined when it ends, if not before.
 class spread_thread {
  public:
   spread_thread() = default;
-  // Runs fn, first on processor cpu (any but the caller's when cpu < 0).
-  // When no thread can be started, fn is not run and joinable() is false.
+  // Runs fn on processor cpu, which it keeps to (a processor of the
+  // process's); when cpu < 0, first on any processor but the caller's, and
+  // then on any of the process's.  When no thread can be started, fn is not
+  // run and joinable() is false.
   explicit spread_thread(std::function<void()> fn, int cpu = -1);
   ~spread_thread() { join(); }
   spread_thread(const spread_thread&) = delete;

@@ -14,9 +14,10 @@
 
 namespace {
 
-// A thread placed first on one processor may then run on all of the
-// process's; the processors after one go round all the others.
-TEST(Threads, SpreadThreadsRunAndAreLeftFreeToMove) {
+// The processors after one go round all the others; a thread started on a
+// given processor keeps to it, one started anywhere may then run on all of
+// the process's.
+TEST(Threads, SpreadThreadsKeepToTheirProcessorOrRunAnywhere) {
   const unsigned cores = dos::usable_cores();
   const int here = dos::current_processor();
   std::set<int> seen;
@@ -36,14 +37,27 @@ TEST(Threads, SpreadThreadsRunAndAreLeftFreeToMove) {
     EXPECT_EQ(seen.size(), cores - (here >= 0 ? 1 : 0));
   }
 
-  for (int cpu : {-1, dos::processor_after(here, 1)}) {
-    std::atomic<unsigned> free_on{0};
-    dos::spread_thread t([&] { free_on = dos::usable_cores(); }, cpu);
-    ASSERT_TRUE(t.joinable());
-    t.join();
-    EXPECT_FALSE(t.joinable());
-    EXPECT_EQ(free_on.load(), cores) << cpu;
-  }
+  // Started anywhere: then free to run on all of them.
+  std::atomic<unsigned> free_on{0};
+  dos::spread_thread any([&] { free_on = dos::usable_cores(); });
+  ASSERT_TRUE(any.joinable());
+  any.join();
+  EXPECT_FALSE(any.joinable());
+  EXPECT_EQ(free_on.load(), cores);
+  // Started on a given processor: it keeps to it.
+  const int cpu = dos::processor_after(here, 1);
+  if (cpu < 0) return;
+  std::atomic<int> ran_on{-1};
+  std::atomic<unsigned> kept_to{0};
+  dos::spread_thread given([&] {
+    ran_on = dos::current_processor();
+    kept_to = dos::usable_cores();
+  }, cpu);
+  given.join();
+  EXPECT_EQ(ran_on.load(), cpu);
+  EXPECT_EQ(kept_to.load(), 1u);
+  // (The process's processors are still all of them.)
+  EXPECT_EQ(dos::usable_cores(), cores);
 }
 
 // Many threads asking for one key get the one value, made once; a maker
