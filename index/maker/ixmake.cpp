@@ -1336,6 +1336,10 @@ bool one_list_name(const std::string& line) {
   return !line.empty() && !has_any(line, ' ', '\t') && line.find('\r') == std::string::npos;
 }
 
+// Files of a list looked at ahead at the most: several times what an index
+// holds.
+constexpr std::size_t looks_ahead_most = 8 * static_cast<std::size_t>(max_files);
+
 // Starts the looks ahead at the files of the list read into r (the lines
 // are picked out on the looks' own thread).
 void look_ahead_at(read_list& r) {
@@ -1348,7 +1352,9 @@ void look_ahead_at(read_list& r) {
       [&text] {
         std::vector<std::string_view> names;
         std::string line;
-        for (std::size_t at = 0; at < text.size();) {
+        // (A list longer than an index can hold files is looked at ahead
+        // for its start only, which bounds the memory the looks take.)
+        for (std::size_t at = 0; at < text.size() && names.size() < looks_ahead_most;) {
           const std::size_t from = at;
           next_list_line(text, at, line);
           if (one_list_name(line) && !has_any(line, '*', '?')) names.emplace_back(text.data() + from, line.size());
