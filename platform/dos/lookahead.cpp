@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -27,10 +27,11 @@ class look_ahead {
   look_ahead(const look_ahead&) = delete;
   look_ahead& operator=(const look_ahead&) = delete;
 
-  // Starts looking at the paths, as written ("dir/name" or "name"), on up to
-  // threads threads; paths with "\" are not looked at.  The texts the paths
-  // view stay until the looks are stopped.  A look is taken
-  // only when fewer than min_paths would make the threads not worth it.
+  // Starts looking at the paths, as written ("dir/name" or "name"), on
+  // threads - 1 threads (the program's own, waiting in get(), takes a part
+  // no thread has begun); paths with "\" are not looked at.  The texts the
+  // paths view stay until the looks are stopped.  Fewer than min_paths paths
+  // are not worth the threads: no looks are taken for them.
   void start(std::vector<std::string_view> paths, unsigned threads, std::size_t min_paths = 64);
   // The same for the paths make() gives, called on a thread of the looks'
   // own (the program goes on meanwhile).
