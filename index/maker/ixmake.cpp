@@ -39,6 +39,7 @@
 #include "platform/dos/file.h"
 #include "platform/dos/find.h"
 #include "platform/dos/lookahead.h"
+#include "platform/dos/memory.h"
 #include "platform/dos/options.h"
 #include "platform/dos/tree.h"
 #include "platform/dos/twinfree.h"
@@ -1824,6 +1825,10 @@ int run(const dos::command_line& cl) {
 }  // namespace
 
 int ixmake_run(int argc, const char* const* argv) {
+  // A build fills tens of megabytes of tables (the word cache, the rows of
+  // a held growth): in large pages they take a few touches where pages of
+  // 4 KiB took thousands (a tenth of a build's time on a virtual machine).
+  dos::prefer_large_pages(std::size_t{256} << 20);
   dos::install_break_flag();
   fault_init();
   // The "/W" text may hold a "/" of its own ("/Wa-z/"): it stays an option.
