@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 
 #include "platform/dos/stamp.h"
 
@@ -69,9 +68,9 @@ void look_ahead::start(std::function<std::vector<std::string_view>()> make, unsi
     return;
   }
   // The program itself looks while it waits, so one thread fewer.  The
-  // first thread makes the paths and their groups, then starts the others:
-  // the program goes on meanwhile.
-  // Each thread starts on a processor of its own, the program's excepted.
+  // first thread makes the paths and their groups, then starts the others
+  // (the program goes on meanwhile); each starts on a processor of its own,
+  // the program's excepted.
   const unsigned n = threads - 1;
   const int here = current_processor();
   threads_.resize(n);
