@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "platform/dos/commit.h"
+#include "platform/dos/cores.h"
 #include "platform/dos/file.h"
 #include "platform/dos/path.h"
 
@@ -215,6 +217,31 @@ int write_word_files(word_half& w, const word_layout& src,
   index_hold_nodes(ti);
 
   const std::size_t size = src.header.set_size;
+  // The keys go into the held index while the records are written, on a
+  // thread of their own when the fast way is taken: the two share nothing,
+  // and a held index takes no host call before it is closed.  The keys met
+  // after the growth are inserted as the scan would have inserted them;
+  // the insertions find their way from the root, so the nodes are those of
+  // the scan's.
+  bool keys_ok = true;
+  std::exception_ptr keys_failed;
+  auto insert_keys = [&] {
+    try {
+      for (std::size_t i = 0; keys_ok && i < src.keys.size(); ++i) {
+        index_entry ne;
+        const std::string& k = src.keys[i];
+        std::memcpy(ne.key, k.data(), k.size());
+        ne.key[k.size()] = 0;
+        ne.record_position = static_cast<std::int32_t>(word_header_size + i * size);
+        if ((i < src.sorted ? index_append(ne, ti) : index_insert(ne, ti)) != 1) keys_ok = false;
+        if (keys_ok && on_record) on_record(ne.key, ne.record_position);
+      }
+    } catch (...) {
+      keys_failed = std::current_exception();
+    }
+  };
+  dos::spread_thread keys_thread;
+  if (w.fast) keys_thread = dos::spread_thread(insert_keys);
   std::uint8_t hb[word_header_size];
   encode_word_header(src.header, hb);
   chunked_bytes copy;
@@ -245,24 +272,13 @@ int write_word_files(word_half& w, const word_layout& src,
       i += n;
     }
   }
+  if (keys_thread.joinable())
+    keys_thread.join();
+  else
+    insert_keys();
+  if (keys_failed) std::rethrow_exception(keys_failed);
+  ok = ok && keys_ok;
   fault_point();
-  for (std::size_t i = 0; ok && i < src.keys.size(); ++i) {
-    if (i == src.sorted && i > 0) {
-      // The rest are the words met after the growth: inserted into the
-      // opened new index as the scan would.
-      index_close(ti);
-      index_open(twi.c_str(), ti, index_access::read_write);
-      dos::set_held(ti.file, true);
-      index_hold_nodes(ti);
-    }
-    index_entry ne;
-    const std::string& k = src.keys[i];
-    std::memcpy(ne.key, k.data(), k.size());
-    ne.key[k.size()] = 0;
-    ne.record_position = static_cast<std::int32_t>(word_header_size + i * size);
-    if ((i < src.sorted ? index_append(ne, ti) : index_insert(ne, ti)) != 1) ok = false;
-    if (ok && on_record) on_record(ne.key, ne.record_position);
-  }
   return finish_rebuild(w, t, ti, twi, ok, {}, after_switch, keep_copy, copy);
 }
 
