@@ -1,6 +1,7 @@
 #include "recfile/recfile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -141,18 +142,43 @@ struct node_store {
     return nodes.back().get();
   }
 };
-std::vector<std::unique_ptr<node_store>> g_stores;
+// The held files' stores.  A file is used by one thread at a time, and
+// threads may hold files of their own: a thread looks only at the slot of
+// its own file, found by the file's number, which a slot takes after its
+// store and gives up before the store goes (and before the file closes, so
+// the number is not another's yet).
+constexpr int store_slots = 8;
+struct store_slot {
+  std::atomic<int> file{0};  // 0 free, -1 being filled
+  node_store* store = nullptr;
+};
+store_slot g_stores[store_slots];
 
 node_store* store_of(int file) {
-  for (auto& st : g_stores)
-    if (st->file == file) return st.get();
+  for (store_slot& slot : g_stores)
+    if (slot.file.load(std::memory_order_acquire) == file) return slot.store;
   return nullptr;
 }
 
+// False when every slot is taken.
+bool add_store(std::unique_ptr<node_store> st) {
+  for (store_slot& slot : g_stores) {
+    int free = 0;
+    if (!slot.file.compare_exchange_strong(free, -1, std::memory_order_acquire)) continue;
+    slot.store = st.release();
+    slot.file.store(slot.store->file, std::memory_order_release);
+    return true;
+  }
+  return false;
+}
+
 void drop_store(int file) {
-  for (std::size_t i = 0; i < g_stores.size(); ++i)
-    if (g_stores[i]->file == file) {
-      g_stores.erase(g_stores.begin() + static_cast<std::ptrdiff_t>(i));
+  for (store_slot& slot : g_stores)
+    if (slot.file.load(std::memory_order_acquire) == file) {
+      node_store* st = slot.store;
+      slot.store = nullptr;
+      slot.file.store(0, std::memory_order_release);
+      delete st;
       return;
     }
 }
@@ -186,8 +212,9 @@ void build_table(const std::uint8_t* n, index_node_table& t) {
 
 // Changes whenever node bytes may change: a slot loaded, an insertion, a
 // file opened, created or closed.  A cursor found to fit its node stays so
-// while it is unchanged.
-unsigned long g_node_epoch = 1;
+// while it is unchanged.  Each thread counts its own: its cursors are over
+// its own files.
+thread_local unsigned long g_node_epoch = 1;
 struct node_change {
   node_change() { ++g_node_epoch; }
   ~node_change() { ++g_node_epoch; }
@@ -589,7 +616,7 @@ int index_hold_nodes(index_handle& h) {
     if (dos::read_at(h.file, pos, n, index_node_size) != index_node_size) fatal_io(index_msg_read, pos);
     if (!node_sound(n, static_cast<std::int32_t>(pos), &st->tables.back())) fatal(index_msg_read, pos);
   }
-  g_stores.push_back(std::move(st));
+  if (!add_store(std::move(st))) return 0;
   return 1;
 }
 
@@ -649,13 +676,15 @@ static int insert_at_cursor(index_entry& entry, index_handle& h, std::size_t kle
 
 namespace {
 // Where the last append left the rightmost leaf: a following append on the
-// same file finds its path in the cursor without walking the nodes again.
+// same file finds its path in the cursor without walking the nodes again
+// (each thread's own).
 struct append_mark {
   int file = -1;
   std::int32_t leaf = -1;
   int used = -1;
   int levels = 0;
-} g_append;
+};
+thread_local append_mark g_append;
 }  // namespace
 
 int index_append(index_entry& entry, index_handle& h) {

@@ -1,7 +1,10 @@
 // Keyed index files: B-trees of string keys, each with a 32-bit value, on
 // 1024-byte nodes.  The root lives in the 1030-byte header and stays in
 // memory while the file is open; every other node passes through one cache
-// of 32 node buffers shared by all open keyed index files.
+// of 32 node buffers shared by all open keyed index files.  The cache is the
+// main thread's: a file held whole (index_hold_nodes) takes no part in it
+// and may be used on another thread, by one thread at a time, for as long
+// as its handle is (opening, holding and closing are the main thread's).
 //
 // File-system failures are not returned: the library prints
 // "\n  %s - Record Number %ld\n" and ends the program with status 1, through
@@ -111,7 +114,8 @@ int index_prev(index_entry& entry, index_handle& h);
 // index_close writes them all: for a file the builder makes whole (a
 // rebuild's new word index), whose insertions would otherwise pass every
 // node through the 32 slots.  The bytes written are those of the cache.
-// 1, or 0 (nothing changed) for a file with a free list or a torn length.
+// 1, or 0 (nothing changed) for a file with a free list or a torn length,
+// or when 8 files are held already.
 int index_hold_nodes(index_handle& h);
 
 // Closes the file without writing anything and forgets its cached nodes

@@ -454,6 +454,9 @@ bool begin_held_sets() {
   s.held.active = true;
   s.cache_complete = true;  // every word is new
   s.w.sets.detach();
+  // With the files to come announced (/F) the set size is likely to stay:
+  // the word index is filled as the words are met.
+  if (s.have_capacity) start_key_feed(s.w);
   return true;
 }
 
@@ -525,6 +528,9 @@ void write_held_growth() {
 
 int rebuild(rebuild_kind kind) {
   run_state& s = *g;
+  // A growth puts the words known now in key order, and every rebuild makes
+  // a new word index of its own: a fed index is of no use.
+  stop_key_feed(s.w);
   bool first = false;
   if (kind == rebuild_kind::grow && s.w.sets.fast() && s.journal.active() &&
       (s.held.active || (first = begin_held_growth()))) {
@@ -653,6 +659,7 @@ void add_word_fast(char* w, int len, std::uint64_t h, std::uint64_t head, long n
       // A new row; the word goes into the word index when the layout is written.
       pos = static_cast<std::int32_t>(s.held.words.size());
       s.held.words.emplace_back(w, static_cast<std::size_t>(len));
+      if (s.w.feed) s.w.feed->add(w, len);
       s.commit.new_words.emplace_back(pos, std::string(w, static_cast<std::size_t>(len)));
     } else if (!s.cache_complete && found_in_word_index(e)) {
       // (With the whole index in the cache the lookup can only fail.)

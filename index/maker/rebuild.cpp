@@ -201,22 +201,60 @@ int rebuild_word_files(word_half& w, rebuild_kind kind, const std::function<int(
   return finish_rebuild(w, t, ti, twi, ok, before_switch, after_switch, keep, copy);
 }
 
+void start_key_feed(word_half& w) {
+  if (w.feed || !w.fast || dos::usable_cores() < 2) return;
+  const std::string twi = db_file(w.name, ".twi");
+  if (!remove_if_there(twi)) return;
+  index_handle ti;
+  index_create(twi.c_str(), ti);
+  dos::set_held(ti.file, true);
+  if (index_hold_nodes(ti) != 1) {
+    index_close(ti);
+    remove_if_there(twi);
+    return;
+  }
+  w.feed = std::make_unique<key_feed>(ti, word_header_size, w.header.set_size);
+  if (!w.feed->running()) stop_key_feed(w);
+}
+
+void stop_key_feed(word_half& w) {
+  if (!w.feed) return;
+  w.feed->stop();
+  w.feed.reset();
+  remove_if_there(db_file(w.name, ".twi"));
+}
+
 int write_word_files(word_half& w, const word_layout& src,
                      const std::function<void(const char* key, std::int32_t pos)>& on_record,
                      const std::function<void()>& after_switch, bool keep_copy) {
   const std::string twd = db_file(w.name, ".twd"), twi = db_file(w.name, ".twi");
+  const std::size_t size = src.header.set_size;
+  // The index the scan fed is this layout's when it holds the keys in their
+  // order at this set size.
+  const bool fed = w.feed && src.sorted == 0 && w.feed->step() == static_cast<long>(size) &&
+                   w.feed->added() == src.keys.size() && w.feed->finish();
+  index_handle ti;
+  if (fed) {
+    ti = w.feed->take_index();
+    w.feed.reset();
+  } else {
+    stop_key_feed(w);
+  }
   remove_if_there(twd);
   int t = dos::create(twd);
-  if (t < 1) return -1;
+  if (t < 1) {
+    if (fed) index_discard(ti);
+    return -1;
+  }
   dos::set_buffered(t, true);
-  remove_if_there(twi);
-  index_handle ti;
-  index_create(twi.c_str(), ti);
-  dos::set_held(ti.file, true);
-  // Every key goes in: the whole new index is held, not just 32 of its nodes.
-  index_hold_nodes(ti);
+  if (!fed) {
+    remove_if_there(twi);
+    index_create(twi.c_str(), ti);
+    dos::set_held(ti.file, true);
+    // Every key goes in: the whole new index is held, not just 32 of its nodes.
+    index_hold_nodes(ti);
+  }
 
-  const std::size_t size = src.header.set_size;
   // The keys go into the held index while the records are written, on a
   // thread of their own when the fast way is taken: the two share nothing,
   // and a held index takes no host call before it is closed.  The keys met
@@ -233,7 +271,7 @@ int write_word_files(word_half& w, const word_layout& src,
         std::memcpy(ne.key, k.data(), k.size());
         ne.key[k.size()] = 0;
         ne.record_position = static_cast<std::int32_t>(word_header_size + i * size);
-        if ((i < src.sorted ? index_append(ne, ti) : index_insert(ne, ti)) != 1) keys_ok = false;
+        if (!fed && (i < src.sorted ? index_append(ne, ti) : index_insert(ne, ti)) != 1) keys_ok = false;
         if (keys_ok && on_record) on_record(ne.key, ne.record_position);
       }
     } catch (...) {
@@ -241,7 +279,7 @@ int write_word_files(word_half& w, const word_layout& src,
     }
   };
   dos::spread_thread keys_thread;
-  if (w.fast) keys_thread = dos::spread_thread(insert_keys);
+  if (w.fast && (!fed || on_record)) keys_thread = dos::spread_thread(insert_keys);
   std::uint8_t hb[word_header_size];
   encode_word_header(src.header, hb);
   chunked_bytes copy;
@@ -274,7 +312,7 @@ int write_word_files(word_half& w, const word_layout& src,
   }
   if (keys_thread.joinable())
     keys_thread.join();
-  else
+  else if (!fed || on_record)
     insert_keys();
   if (keys_failed) std::rethrow_exception(keys_failed);
   ok = ok && keys_ok;

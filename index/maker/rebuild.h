@@ -56,6 +56,16 @@ int write_word_files(word_half& w, const word_layout& src,
                      const std::function<void(const char* key, std::int32_t pos)>& on_record,
                      const std::function<void()>& after_switch, bool keep_copy = true);
 
+// A fresh word half held from its first scan, whose set size is not
+// expected to change: its new word index (<name>.twi) is made now, and the
+// words are inserted on a thread of their own as the scan meets them
+// (key_feed::add through w.feed).  write_word_files then finds the index
+// made, when its layout is the words in the order fed at this set size.
+// Nothing is started where the index cannot be held or the thread started.
+void start_key_feed(word_half& w);
+// Gives the feed up (before a growth changes the set size and the order).
+void stop_key_feed(word_half& w);
+
 // Completes or rolls back a rebuild left by an earlier run.  0 (nothing to
 // do, or rolled back), 1 (a switch had begun and is now complete: the word
 // files are the new ones), -1 when the files are in a state it cannot sort

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "index/maker/keyfeed.h"
 #include "index/maker/wordsets.h"
 #include "index/db/database.h"
 #include "recfile/recfile.h"
@@ -23,6 +25,9 @@ struct word_half {
   // force them to the disk before its switch, since a run that stops early
   // leaves files the next run deletes, and no older data rests on them.
   bool created = false;
+  // The new word index being filled while the scan goes on (see
+  // start_key_feed), or none.
+  std::unique_ptr<key_feed> feed;
 };
 
 // <name><ext>, e.g. db_file(name, ".wdt").

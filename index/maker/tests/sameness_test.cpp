@@ -75,4 +75,32 @@ TEST_F(sameness, fast_and_plain_runs_write_the_same_files) {
   EXPECT_GT(c.words.size(), 3000u);
 }
 
+// With the files announced (/F) the word index of a new database is filled
+// on a thread of its own as the words are met; a growth on the way (more
+// files than announced) gives that up.  Either way the files are the plain
+// run's, and nothing is left beside them.
+TEST_F(sameness, announced_builds_write_the_plain_files) {
+  for (const char* args : {"idx @list1 /F200", "idx @list1 /F40", "idx @list1 /F90"}) {
+    SCOPED_TRACE(args);
+    fs::path fast = dir / "fast", plain = dir / "plain";
+    for (const fs::path& d : {fast, plain}) {
+      fs::remove_all(d);
+      fs::create_directories(d);
+      write_bytes(d / "notindex.wds", "the and of a\n");
+      write_bytes(d / "list1", write_corpus(d, 0, 90, 5));
+    }
+    for (const fs::path& d : {fast, plain}) {
+      fs::path saved = dir;
+      dir = d;
+      run_result r = ixmake(args, d == plain ? "CORVEL_PLAIN_IO=1" : "");
+      dir = saved;
+      EXPECT_EQ(r.status, 0) << r.out;
+    }
+    for (const char* ext : {".wdt", ".wix", ".fdt", ".fix"})
+      EXPECT_TRUE(read_bytes(fast / (std::string("idx") + ext)) == read_bytes(plain / (std::string("idx") + ext)))
+          << ext << " differs";
+    for (const char* ext : {".twd", ".twi", ".wdk", ".wik", ".ixj"}) EXPECT_FALSE(fs::exists(fast / (std::string("idx") + ext))) << ext;
+  }
+}
+
 }  // namespace
