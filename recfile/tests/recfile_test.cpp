@@ -12,6 +12,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -898,6 +899,46 @@ TEST_F(Recfile, FilesMatchTheAlgorithmByteForByte) {
     EXPECT_GE(index_level_count(h), 3);
     index_close(h);
     EXPECT_EQ(bytes_of(path), model.f) << (append ? "append" : "insert");
+  }
+}
+
+// Held files filled on threads of their own, while the main thread works a
+// file through the node cache: each file comes out as the algorithm makes
+// it alone.
+TEST_F(Recfile, HeldFilesFillOnThreadsOfTheirOwn) {
+  constexpr int files = 3;  // two held, on threads; the last through the cache
+  std::vector<std::vector<std::string>> keys(files);
+  std::vector<model_tree> models(files);
+  std::mt19937 rng(99);
+  for (int f = 0; f < files; ++f)
+    for (int i = 0; i < 12000; ++i) {
+      std::string k;
+      for (int n = 1 + static_cast<int>(rng() % 24); n > 0; --n) k += static_cast<char>('a' + rng() % 26);
+      keys[f].push_back(k);
+      models[f].insert(k, i);
+    }
+  std::vector<index_handle> h(files);
+  for (int f = 0; f < files; ++f) {
+    index_create(file("t" + std::to_string(f) + ".wix").c_str(), h[f]);
+    if (f + 1 < files) {
+      ASSERT_EQ(index_hold_nodes(h[f]), 1);
+    }
+  }
+  std::vector<int> refused(files, 0);
+  auto fill = [&](int f) {
+    for (std::size_t i = 0; i < keys[f].size(); ++i) {
+      auto e = make(keys[f][i], static_cast<std::int32_t>(i));
+      if (index_insert(e, h[f]) < 0) ++refused[f];
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int f = 0; f + 1 < files; ++f) threads.emplace_back(fill, f);
+  fill(files - 1);
+  for (std::thread& t : threads) t.join();
+  for (int f = 0; f < files; ++f) {
+    index_close(h[f]);
+    EXPECT_EQ(refused[f], 0);
+    EXPECT_EQ(bytes_of(file("t" + std::to_string(f) + ".wix")), models[f].f) << "file " << f;
   }
 }
 
