@@ -77,10 +77,13 @@ esac | sed 's|^\./||' | sort > "$RUN/list"
 
 now_us() { echo $(($(date +%s%N) / 1000)); }
 # timed FILE COMMAND: runs the command (a shell text) and adds its wall time
-# in microseconds to FILE.
+# in microseconds to FILE.  What the commands before it wrote goes to the
+# disk first (untimed): a run that writes tens of megabytes must not pay
+# for the write-back of the run before it.
 timed() {
   out=$1
   shift
+  sync
   s=$(now_us)
   sh -c "$*" > /dev/null 2>&1 || true
   e=$(now_us)

@@ -467,6 +467,10 @@ void write_held_growth() {
   run_state& s = *g;
   run_state::held_growth& h = s.held;
   const std::size_t count = h.words.size(), size = s.w.header.set_size;
+  // The file numbers of every row are put in order on a thread of their own
+  // while the keys are sorted and the file half goes to the disk.
+  dos::spread_thread bits;
+  if (s.w.fast) bits = dos::spread_thread([&h] { h.sort_bits(); });
   // Key order is byte order: the first 8 bytes (zero past a shorter word)
   // read as a big-endian number, then the rest.
   struct sort_key {
@@ -487,7 +491,11 @@ void write_held_growth() {
   std::vector<std::uint32_t> order(count);
   for (std::size_t r = 0; r < count; ++r) order[r] = r < h.sorted ? keys[r].row : static_cast<std::uint32_t>(r);
   std::vector<sort_key>().swap(keys);
-  h.sort_bits();
+  flush_file_half();
+  if (bits.joinable())
+    bits.join();
+  else
+    h.sort_bits();
   word_layout lay;
   lay.header = s.w.header;
   lay.keys.reserve(count);
@@ -502,7 +510,6 @@ void write_held_growth() {
     if (i + ahead < count) __builtin_prefetch(&h.files[h.first[order[i + ahead]]]);
     h.copy_row(order[i], out, size);
   };
-  flush_file_half();
   s.positions.clear();
   s.cache_complete = false;
   auto note = [&](const char* key, std::int32_t pos) {

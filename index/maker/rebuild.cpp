@@ -3,8 +3,10 @@
 #include "index/maker/faults.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <vector>
 
 #include "platform/dos/commit.h"
@@ -201,6 +203,78 @@ int rebuild_word_files(word_half& w, rebuild_kind kind, const std::function<int(
   return finish_rebuild(w, t, ti, twi, ok, before_switch, after_switch, keep, copy);
 }
 
+namespace {
+
+// Two buffers of records: the one being written, and the next, filled by a
+// thread of its own (or, without it, filled when it is taken).
+class record_pipe {
+ public:
+  record_pipe(std::size_t bytes, bool threaded) : threaded_(threaded) {
+    for (auto& b : buf_) b.resize(bytes);
+  }
+  ~record_pipe() { stop(); }
+  void fill_all(std::size_t count, std::function<void(std::size_t, std::uint8_t*)> fill) {
+    fill_ = std::move(fill);
+    count_ = count;
+    if (threaded_) filler_ = dos::spread_thread([this] { run(); });
+  }
+  // Buffer b, filled.
+  std::uint8_t* take(std::size_t b) {
+    std::uint8_t* p = buf_[b % 2].data();
+    if (!filler_.joinable()) {
+      fill_(b, p);
+      return p;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return filled_ > b; });
+    return p;
+  }
+  void give_back(std::size_t b) {
+    if (!filler_.joinable()) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    written_ = b + 1;
+    changed_.notify_all();
+  }
+  // Ends the filling (the buffers not taken are not needed).
+  void stop() {
+    if (!filler_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+      changed_.notify_all();
+    }
+    filler_.join();
+  }
+
+ private:
+  void run() {
+    for (std::size_t b = 0; b < count_; ++b) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        // Buffer b % 2 is free once buffer b - 2 is written.
+        changed_.wait(lock, [&] { return stopping_ || b < written_ + 2; });
+        if (stopping_) return;
+      }
+      fill_(b, buf_[b % 2].data());
+      std::lock_guard<std::mutex> lock(mutex_);
+      filled_ = b + 1;
+      changed_.notify_all();
+    }
+  }
+
+  bool threaded_;
+  std::vector<std::uint8_t> buf_[2];
+  std::function<void(std::size_t, std::uint8_t*)> fill_;
+  std::size_t count_ = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t filled_ = 0, written_ = 0;  // under mutex_
+  bool stopping_ = false;
+  dos::spread_thread filler_;
+};
+
+}  // namespace
+
 void start_key_feed(word_half& w) {
   if (w.feed || !w.fast || dos::usable_cores() < 2) return;
   const std::string twi = db_file(w.name, ".twi");
@@ -299,16 +373,22 @@ int write_word_files(word_half& w, const word_layout& src,
       at += got;
     }
   } else {
-    // The records go out through one buffer of whole records.
+    // The records go out through buffers of whole records; in the fast way
+    // a thread fills the next buffer while this one is written.
     const std::size_t per = std::max<std::size_t>(1, (std::size_t{4} << 20) / size);
-    std::vector<std::uint8_t> buf(per * size);
+    const std::size_t count = src.keys.size(), buffers = (count + per - 1) / per;
     ok = dos::write(t, hb, word_header_size) == word_header_size;
-    for (std::size_t i = 0; ok && i < src.keys.size();) {
-      std::size_t n = std::min(per, src.keys.size() - i);
-      for (std::size_t j = 0; j < n; ++j) src.record(i + j, buf.data() + j * size);
-      if (dos::write(t, buf.data(), n * size) != static_cast<long>(n * size)) ok = false;
-      i += n;
+    record_pipe pipe(per * size, w.fast && buffers > 1);
+    pipe.fill_all(buffers, [&](std::size_t b, std::uint8_t* out) {
+      const std::size_t from = b * per, n = std::min(per, count - from);
+      for (std::size_t j = 0; j < n; ++j) src.record(from + j, out + j * size);
+    });
+    for (std::size_t b = 0; ok && b < buffers; ++b) {
+      const std::size_t n = std::min(per, count - b * per);
+      if (dos::write(t, pipe.take(b), n * size) != static_cast<long>(n * size)) ok = false;
+      pipe.give_back(b);
     }
+    pipe.stop();
   }
   if (keys_thread.joinable())
     keys_thread.join();
