@@ -1,6 +1,6 @@
 #!/bin/sh
 # ixmake against SQLite FTS5 on a real corpus, as whole processes, the
-# times medians of CORVEL_BENCH_RUNS alternating rounds (default 5):
+# times medians of CORVEL_BENCH_RUNS alternating rounds (default 6):
 #
 #   bench/build.sh BIN_DIR WORK_DIR
 #
@@ -23,7 +23,10 @@ set -e
 . "$(dirname "$0")/lib.sh"
 BIN=$(cd "${1:-build/bin}" && pwd)
 WORK=${2:-/tmp/corvel-bench}
-RUNS=${CORVEL_BENCH_RUNS:-5}
+# An even count: the process just after FTS5 runs slower (by tens of
+# milliseconds on a virtual machine, whatever it is), and each build takes
+# that place in half the rounds.
+RUNS=${CORVEL_BENCH_RUNS:-6}
 mkdir -p "$WORK"
 WORK=$(cd "$WORK" && pwd)
 command -v sqlite3 >/dev/null || { echo "bench/build.sh: sqlite3 is missing (apt-get install sqlite3)" >&2; exit 1; }
