@@ -31,12 +31,9 @@ void key_feed::add(const char* word, int len) {
   p[0] = static_cast<char>(len);
   std::memcpy(p + 1, word, static_cast<std::size_t>(len));
   at_ += need;
+  // The thread looks for new words every few milliseconds of its own: the
+  // scan takes no call to wake it.
   published_.store(++added_, std::memory_order_release);
-  // The thread sleeps while it has caught up: it is woken for a batch.
-  if (added_ % wake_every == 0) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    wake_.notify_one();
-  }
 }
 
 void key_feed::run() {
@@ -64,9 +61,7 @@ void key_feed::run() {
         ++done;
       }
       std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [&] {
-        return stopping_ || closing_ || published_.load(std::memory_order_acquire) - done >= wake_every;
-      });
+      wake_.wait_for(lock, look_every, [&] { return stopping_ || closing_; });
       if (stopping_) return;
       if (closing_ && published_.load(std::memory_order_acquire) == done) return;
     }

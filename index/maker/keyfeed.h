@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -48,7 +49,7 @@ class key_feed {
  private:
   static constexpr std::size_t chunk_bytes = std::size_t{1} << 20;
   static constexpr std::size_t max_chunks = 1024;
-  static constexpr std::size_t wake_every = 512;
+  static constexpr std::chrono::milliseconds look_every{2};
 
   void run();
   void end_thread(bool abandon);
