@@ -1,6 +1,6 @@
 #!/bin/sh
 # ixmake against SQLite FTS5 on a real corpus, as whole processes, the
-# times medians of CORVEL_BENCH_RUNS alternating rounds (default 6):
+# times medians of CORVEL_BENCH_RUNS alternating rounds (default 10):
 #
 #   bench/build.sh BIN_DIR WORK_DIR
 #
@@ -26,7 +26,7 @@ WORK=${2:-/tmp/corvel-bench}
 # An even count: the process just after FTS5 runs slower (by tens of
 # milliseconds on a virtual machine, whatever it is), and each build takes
 # that place in half the rounds.
-RUNS=${CORVEL_BENCH_RUNS:-6}
+RUNS=${CORVEL_BENCH_RUNS:-10}
 mkdir -p "$WORK"
 WORK=$(cd "$WORK" && pwd)
 command -v sqlite3 >/dev/null || { echo "bench/build.sh: sqlite3 is missing (apt-get install sqlite3)" >&2; exit 1; }

@@ -14,7 +14,9 @@
 #               default WORK/run/idx
 #   FTS_DB      the SQLite database holding the FTS5 table; default
 #               WORK/run/fts.db
-# CORVEL_BENCH_RUNS sets how many times each process is timed (default 10);
+# CORVEL_BENCH_RUNS sets how many times each process is timed (default 41:
+# on a shared virtual machine the medians of 21 pairs still swing by 10-20 %
+# between runs, those of 61 by a few);
 # CORVEL_BENCH_PHRASE the two words of the phrase and proximity queries
 # (default "page table", which suits the kernel's Documentation) and
 # CORVEL_BENCH_PHRASE3 a longer phrase (default "general public license").
@@ -25,7 +27,7 @@ set -e
 
 BIN=$(cd "${1:?usage: query.sh BIN WORK [CORPUS_DIR [INDEX [FTS_DB]]]}" && pwd)
 WORK=$(cd "${2:?usage: query.sh BIN WORK [CORPUS_DIR [INDEX [FTS_DB]]]}" && pwd)
-RUNS=${CORVEL_BENCH_RUNS:-10}
+RUNS=${CORVEL_BENCH_RUNS:-41}
 
 CORPUS_DIR=${3:-$WORK/docs}
 INDEX=${4:-$WORK/run/idx}
