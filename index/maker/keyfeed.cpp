@@ -11,7 +11,8 @@ key_feed::~key_feed() { stop(); }
 
 void key_feed::add(const char* word, int len) {
   if (overflowed_) return;
-  if (len < 1 || len > 255) {
+  // (A key longer than the index takes would be refused there anyway.)
+  if (len < 1 || len > index_max_key) {
     overflowed_ = true;
     return;
   }

@@ -32,7 +32,8 @@ class key_feed {
   long step() const { return step_; }
   std::size_t added() const { return added_; }
 
-  // A word of 1 to 255 bytes (no NUL), on the scanning thread.
+  // A word of 1 to 99 bytes (no NUL), on the scanning thread; any other
+  // leaves the index of no use (finish says false).
   void add(const char* word, int len);
 
   // Waits for every word added to be in the index.  True when they all went
