@@ -6,12 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/dos/error.h"
 #include "platform/dos/file.h"
+#include "platform/dos/memory.h"
 
 const char* const index_msg_open = "ERROR - CANNOT OPEN/CLOSE FILE";
 const char* const index_msg_read = "ERROR WHILE READING FILE";
@@ -131,16 +132,48 @@ index_node_table g_tables[cache_slots];  // the entry offsets of each slot's nod
 int g_current = 0;
 
 // The nodes of a file held out of the cache (index_hold_nodes): node k at
-// position 1030 + 1024 k, with its table.
-struct node_store {
+// position 1030 + 1024 k, with its table.  Both lie in blocks of large pages
+// that never move: the inserts of a whole word index go to nodes all over
+// them.
+class node_store {
+ public:
   int file = 0;
-  std::vector<std::unique_ptr<std::uint8_t[]>> nodes;
-  std::deque<index_node_table> tables;
-  std::uint8_t* add() {
-    nodes.emplace_back(new std::uint8_t[index_node_size]());
-    tables.emplace_back();
-    return nodes.back().get();
+  std::vector<std::uint8_t*> nodes;
+  std::vector<index_node_table*> tables;
+
+  node_store() = default;
+  node_store(const node_store&) = delete;
+  node_store& operator=(const node_store&) = delete;
+  ~node_store() {
+    for (void* b : blocks_) dos::free_large_block(b, dos::large_block_size);
   }
+  // A new zeroed node at the end, with an empty table.
+  std::uint8_t* add() {
+    nodes.push_back(static_cast<std::uint8_t*>(carve(node_room_, node_left_, index_node_size)));
+    tables.push_back(new (carve(table_room_, table_left_, sizeof(index_node_table))) index_node_table());
+    return nodes.back();
+  }
+
+ private:
+  // size bytes from the block at room (left of them there), a new block
+  // when that one is used up.
+  void* carve(std::uint8_t*& room, std::size_t& left, std::size_t size) {
+    if (left < size) {
+      void* b = dos::large_block(dos::large_block_size);
+      if (!b) throw std::bad_alloc();
+      blocks_.push_back(b);
+      room = static_cast<std::uint8_t*>(b);
+      left = dos::large_block_size;
+    }
+    void* p = room;
+    room += size;
+    left -= size;
+    return p;
+  }
+  std::vector<void*> blocks_;
+  std::uint8_t* node_room_ = nullptr;
+  std::uint8_t* table_room_ = nullptr;
+  std::size_t node_left_ = 0, table_left_ = 0;
 };
 // The held files' stores.  A file is used by one thread at a time, and
 // threads may hold files of their own: a thread looks only at the slot of
@@ -191,7 +224,7 @@ index_node_table* table_of(index_handle& h, const std::uint8_t* n) {
     const std::int32_t pos = get32(n + off_own);
     if (!plausible_position(pos)) return nullptr;
     const std::size_t k = static_cast<std::size_t>((pos - index_header_size) / index_node_size);
-    return k < st->nodes.size() && st->nodes[k].get() == n ? &st->tables[k] : nullptr;
+    return k < st->nodes.size() && st->nodes[k] == n ? st->tables[k] : nullptr;
   }
   const auto at = reinterpret_cast<std::uintptr_t>(n), first = reinterpret_cast<std::uintptr_t>(&g_cache[0]);
   if (at < first || at >= first + sizeof g_cache) return nullptr;
@@ -270,7 +303,7 @@ std::uint8_t* fetch(index_handle& h, int level, std::int32_t pos) {
     const std::size_t k = static_cast<std::size_t>((pos - index_header_size) / index_node_size);
     if (k >= st->nodes.size()) fatal(index_msg_read, pos);
     h.path[level].position = pos;
-    return st->nodes[k].get();
+    return st->nodes[k];
   }
   for (int i = 0; i < cache_slots; ++i) {
     cache_slot& s = g_cache[i];
@@ -569,7 +602,7 @@ int index_close(index_handle& h) {
   if (node_store* st = store_of(h.file)) {
     for (std::size_t k = 0; k < st->nodes.size(); ++k)
       write_block(h.file, static_cast<std::int32_t>(index_header_size + index_node_size * static_cast<long>(k)),
-                  st->nodes[k].get(), index_node_size);
+                  st->nodes[k], index_node_size);
     drop_store(h.file);
   }
   for (cache_slot& s : g_cache)
@@ -614,7 +647,7 @@ int index_hold_nodes(index_handle& h) {
     std::uint8_t* n = st->add();
     dos::set_last_error(0);
     if (dos::read_at(h.file, pos, n, index_node_size) != index_node_size) fatal_io(index_msg_read, pos);
-    if (!node_sound(n, static_cast<std::int32_t>(pos), &st->tables.back())) fatal(index_msg_read, pos);
+    if (!node_sound(n, static_cast<std::int32_t>(pos), st->tables.back())) fatal(index_msg_read, pos);
   }
   if (!add_store(std::move(st))) return 0;
   return 1;

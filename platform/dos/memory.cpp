@@ -33,4 +33,24 @@ void prefer_large_pages(std::size_t step) {
 #endif
 }
 
+void* large_block(std::size_t bytes) {
+  // Mapped with room to start on a large page's edge, the rest given back.
+  const std::size_t align = large_block_size;
+  void* raw = ::mmap(nullptr, bytes + align, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t start = (at + align - 1) & ~(align - 1);
+  if (start > at) ::munmap(raw, start - at);
+  const std::uintptr_t end = start + bytes, mapped_end = at + bytes + align;
+  if (mapped_end > end) ::munmap(reinterpret_cast<void*>(end), mapped_end - end);
+#ifdef MADV_HUGEPAGE
+  ::madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
+#endif
+  return reinterpret_cast<void*>(start);
+}
+
+void free_large_block(void* block, std::size_t bytes) {
+  if (block) ::munmap(block, bytes);
+}
+
 }  // namespace dos
