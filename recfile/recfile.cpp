@@ -193,6 +193,14 @@ node_store* store_of(int file) {
   return nullptr;
 }
 
+// Whether a slot is free (holding is the main thread's, so it stays so
+// until add_store takes it).
+bool store_slot_free() {
+  for (const store_slot& slot : g_stores)
+    if (slot.file.load(std::memory_order_acquire) == 0) return true;
+  return false;
+}
+
 // False when every slot is taken.
 bool add_store(std::unique_ptr<node_store> st) {
   for (store_slot& slot : g_stores) {
@@ -632,7 +640,7 @@ void index_discard(index_handle& h) {
 int index_hold_nodes(index_handle& h) {
   node_change change;
   if (store_of(h.file)) return 1;
-  if (get32(h.header + off_free_head) != -1) return 0;
+  if (get32(h.header + off_free_head) != -1 || !store_slot_free()) return 0;
   const long len = dos::file_length(h.file);
   if (len < index_header_size || (len - index_header_size) % index_node_size != 0) return 0;
   // The file's cached nodes go to the file first, then every node comes in.

@@ -942,6 +942,31 @@ TEST_F(Recfile, HeldFilesFillOnThreadsOfTheirOwn) {
   }
 }
 
+// Eight files may be held at once; a ninth is refused and works through
+// the node cache as any other.
+TEST_F(Recfile, NinthHeldFileIsRefusedAndStillWorks) {
+  std::vector<index_handle> h(9);
+  const char* const names[9] = {"h0.wix", "h1.wix", "h2.wix", "h3.wix", "h4.wix",
+                                "h5.wix", "h6.wix", "h7.wix", "h8.wix"};
+  for (int f = 0; f < 9; ++f) {
+    index_create(file(names[f]).c_str(), h[f]);
+    EXPECT_EQ(index_hold_nodes(h[f]), f < 8 ? 1 : 0) << f;
+  }
+  model_tree model;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string k = key_of(i * 7919 % 3000, 12);
+    auto e = make(k, i);
+    ASSERT_EQ(index_insert(e, h[8]), model.insert(k, i));
+  }
+  for (index_handle& x : h) index_close(x);
+  EXPECT_EQ(bytes_of(file("h8.wix")), model.f);
+  // Closing gave the slots back.
+  index_handle again;
+  index_create(file("again.wix").c_str(), again);
+  EXPECT_EQ(index_hold_nodes(again), 1);
+  index_close(again);
+}
+
 TEST_F(Recfile, AppendOnEmptiedRightLeafKeepsTheOrder) {
   // A damaged file whose rightmost leaf is empty: a key below the root's
   // entry must not be appended there, out of order.
