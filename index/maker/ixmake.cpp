@@ -146,18 +146,62 @@ struct run_state {
     std::vector<std::uint32_t> first;
     std::vector<std::uint16_t> files;
     // The log into first and files (a counting sort by row, which keeps the
-    // files of a row in the order they were scanned).
+    // files of a row in the order they were scanned).  A long log is split
+    // at file edges into parts counted and placed on threads of their own:
+    // a part's files go after those of the parts before it in every row.
     void sort_bits() {
-      first.assign(words.size() + 1, 0);
-      auto row_at = [&](std::size_t i) { return log[i >> piece_bits][i & (piece - 1)]; };
-      for (std::size_t i = 0; i < logged; ++i) ++first[row_at(i) + 1];
-      for (std::size_t r = 1; r < first.size(); ++r) first[r] += first[r - 1];
-      std::vector<std::uint32_t> at(first.begin(), first.end() - 1);
-      files.resize(logged);
-      for (std::size_t k = 0; k < runs.size(); ++k) {
-        const std::size_t end = k + 1 < runs.size() ? runs[k + 1].start : logged;
-        for (std::size_t i = runs[k].start; i < end; ++i) files[at[row_at(i)]++] = runs[k].file;
+      const std::size_t rows = words.size();
+      std::size_t parts = std::min<std::size_t>(4, dos::usable_cores());
+      if (logged < (std::size_t{1} << 13) || runs.empty()) parts = 1;
+      parts = std::min(parts, runs.size());
+      // Part p is runs run_from[p] to run_from[p + 1] - 1.
+      std::vector<std::size_t> run_from(parts + 1, runs.size());
+      run_from[0] = 0;
+      for (std::size_t p = 1, k = 0; p < parts; ++p) {
+        while (k < runs.size() && runs[k].start < logged * p / parts) ++k;
+        run_from[p] = std::max(k, run_from[p - 1]);
       }
+      auto row_at = [&](std::size_t i) { return log[i >> piece_bits][i & (piece - 1)]; };
+      auto end_of = [&](std::size_t k) { return k + 1 < runs.size() ? runs[k + 1].start : logged; };
+      // at[p][r]: first the count of row r in part p, then where its next file goes.
+      std::vector<std::vector<std::uint32_t>> at(parts);
+      auto on_parts = [&](const std::function<void(std::size_t)>& job) {
+        std::vector<dos::spread_thread> threads;
+        std::vector<std::size_t> inline_parts;
+        for (std::size_t p = 1; p < parts; ++p) {
+          threads.emplace_back([&job, p] { job(p); });
+          if (!threads.back().joinable()) inline_parts.push_back(p);
+        }
+        job(0);
+        for (std::size_t p : inline_parts) job(p);
+        for (auto& t : threads) t.join();
+      };
+      on_parts([&](std::size_t p) {
+        std::vector<std::uint32_t>& c = at[p];
+        c.assign(rows, 0);
+        auto start_of = [&](std::size_t k) { return k < runs.size() ? runs[k].start : logged; };
+        const std::size_t from = start_of(run_from[p]), to = start_of(run_from[p + 1]);
+        for (std::size_t i = from; i < to; ++i) ++c[row_at(i)];
+      });
+      first.assign(rows + 1, 0);
+      std::uint32_t sum = 0;
+      for (std::size_t r = 0; r < rows; ++r) {
+        first[r] = sum;
+        for (std::size_t p = 0; p < parts; ++p) {
+          const std::uint32_t n = at[p][r];
+          at[p][r] = sum;
+          sum += n;
+        }
+      }
+      first[rows] = sum;
+      files.resize(logged);
+      on_parts([&](std::size_t p) {
+        std::vector<std::uint32_t>& next = at[p];
+        for (std::size_t k = run_from[p]; k < run_from[p + 1]; ++k) {
+          const std::uint16_t file = runs[k].file;
+          for (std::size_t i = runs[k].start, end = end_of(k); i < end; ++i) files[next[row_at(i)]++] = file;
+        }
+      });
       std::vector<std::unique_ptr<std::uint32_t[]>>().swap(log);
       std::vector<run>().swap(runs);
       logged = 0;
