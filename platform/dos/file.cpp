@@ -1,6 +1,9 @@
 #include "platform/dos/file.h"
 
 #include <fcntl.h>
+#ifdef __linux__
+#include <linux/falloc.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -337,6 +340,15 @@ int duplicate_to_stdin(int h) {
   if (settle(h) != 0) return -1;
   if (::dup2(h, 0) < 0) return fail_from_errno();
   return 0;
+}
+
+void reserve(int h, long length) {
+#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
+  if (h >= 0 && length > 0) (void)::fallocate(h, FALLOC_FL_KEEP_SIZE, 0, length);
+#else
+  (void)h;
+  (void)length;
+#endif
 }
 
 long file_length(int h) {

@@ -84,6 +84,12 @@ int duplicate_to_stdin(int handle);
 // Length of the open file, or -1.
 long file_length(int handle);
 
+// Asks the host to set aside the disk blocks of a file about to be written
+// up to length bytes, which makes writing a large new file cheaper.  The
+// file's length and bytes do not change.  Where the host cannot do it,
+// nothing happens; a full disk shows when the writes come.
+void reserve(int handle, long length);
+
 // Buffered mode for sequential work.  Reads and writes return exactly the
 // counts and bytes the unbuffered calls would; the host sees fewer, larger
 // transfers.  A write failure the buffer hides is reported by the next call

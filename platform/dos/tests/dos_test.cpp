@@ -191,6 +191,21 @@ TEST_F(Dos, PlainIoSettingTurnsBufferingOff) {
   }
 }
 
+TEST_F(Dos, ReservedRoomLeavesTheFileAsWritten) {
+  // Room set aside for 1 MB: the file is still only what was written, on
+  // the disk as through the handle.
+  int h = dos::create(p("r"));
+  ASSERT_GE(h, 1);
+  dos::set_buffered(h, true);
+  dos::reserve(h, 1 << 20);
+  EXPECT_EQ(dos::file_length(h), 0);
+  EXPECT_EQ(dos::write(h, "abc", 3), 3);
+  EXPECT_EQ(dos::close(h), 0);
+  EXPECT_EQ(fs::file_size(p("r")), 3u);
+  EXPECT_EQ(read_file(p("r")), "abc");
+  dos::reserve(-1, 10);  // a bad handle is left alone
+}
+
 TEST_F(Dos, ReadWholeFileAndAt) {
   std::string big(300000, 'x');
   for (std::size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>('a' + i % 26);
