@@ -10,7 +10,9 @@
 # file read, split and hashed as the builder's scan does, and a word file of
 # the same size written); the unchanged re-run against a loop that only stats
 # the files; the re-run after touching 1 % of the files against FTS5
-# deleting and inserting them again.  Then the same for 4 and 8 copies of
+# deleting and inserting them again.  /F is also set against as typed in
+# rounds of their own, the two back to back: each round's ratio, then their
+# median.  Then the same for 4 and 8 copies of
 # the tree (one round each), with how each figure grows.  The query rows
 # are bench/query.sh's.
 #
@@ -20,7 +22,8 @@
 # ones unpacked, files over 100 KB left out) and the man5 and man8 pages,
 # unpacked.  It is made once in WORK_DIR/docs and reused.
 set -e
-. "$(dirname "$0")/lib.sh"
+HERE=$(cd "$(dirname "$0")" && pwd)
+. "$HERE/lib.sh"
 BIN=$(cd "${1:-build/bin}" && pwd)
 WORK=${2:-/tmp/corvel-bench}
 # An even count: the process just after FTS5 runs slower (by tens of
@@ -79,24 +82,45 @@ case "$CORPUS_NAME" in
 esac | sed 's|^\./||' | sort > "$RUN/list"
 
 now_us() { echo $(($(date +%s%N) / 1000)); }
-# timed FILE COMMAND: runs the command (a shell text) and adds its wall time
-# in microseconds to FILE.  What the commands before it wrote goes to the
-# disk first (untimed): a run that writes tens of megabytes must not pay
-# for the write-back of the run before it.
+# timed FILE [-i INPUT] COMMAND ARGS...: runs the command (reading INPUT,
+# or nothing) and adds its wall time in microseconds to FILE, taken by
+# bench/walltime.cpp around the process alone (a shell and two date
+# processes around it would add milliseconds).  What the commands before
+# it wrote goes to the disk first (untimed): a run that writes tens of
+# megabytes must not pay for the write-back of the run before it.
+WALLTIME="$WORK/walltime"
+c++ -O2 -std=c++20 -o "$WALLTIME" "$HERE/walltime.cpp" 2>/dev/null || WALLTIME=
 timed() {
   out=$1
   shift
+  input=/dev/null
+  if [ "$1" = "-i" ]; then
+    input=$2
+    shift 2
+  fi
   sync
-  s=$(now_us)
-  sh -c "$*" > /dev/null 2>&1 || true
-  e=$(now_us)
-  echo $((e - s)) >> "$out"
+  if [ -n "$WALLTIME" ]; then
+    "$WALLTIME" -i "$input" "$@" >> "$out" || true
+  else
+    s=$(now_us)
+    "$@" < "$input" > /dev/null 2>&1 || true
+    e=$(now_us)
+    echo $((e - s)) >> "$out"
+  fi
 }
 # The median of FILE's times, in seconds.
 median() {
   sort -n "$1" | awk '{ a[NR] = $1 } END { m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; printf "%.3f", m / 1e6 }'
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+# paired_ratio A B: the median of the rounds' ratios B / A (line k of file B
+# over line k of file A), with the middle half of them.
+paired_ratio() {
+  paste "$1" "$2" | awk '$1 > 0 { printf "%.4f\n", $2 / $1 }' | sort -n | awk '{ r[NR] = $1 }
+    END { n = NR; if (!n) { print "-"; exit }
+      m = (n % 2) ? r[(n + 1) / 2] : (r[n / 2] + r[n / 2 + 1]) / 2
+      printf "%.2f (middle half %.2f-%.2f)", m, r[int((n + 3) / 4)], r[int((3 * n + 3) / 4)] }'
+}
 percent() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f %%", 100 * a / b; else print "-" }'; }
 # Peak memory of a command (a shell text) in MiB, or "?".
 peak_mib() {
@@ -147,18 +171,39 @@ measure() {
     # The build as typed and the one with /F take turns after FTS5 (whose
     # written pages are still going to the disk then).
     if [ $((i % 2)) -eq 0 ]; then
-      timed "$r.t.fresh" "'$BIN/ixmake' '$r-ix' '@$list'"
-      timed "$r.t.fts" "sqlite3 '$r.fts.db' < '$r.fts.sql'"
-      timed "$r.t.freshf" "'$BIN/ixmake' '$r-ixf' '@$list' /F$files"
+      timed "$r.t.fresh" "$BIN/ixmake" "$r-ix" "@$list"
+      timed "$r.t.fts" -i "$r.fts.sql" sqlite3 "$r.fts.db"
+      timed "$r.t.freshf" "$BIN/ixmake" "$r-ixf" "@$list" "/F$files"
     else
-      timed "$r.t.freshf" "'$BIN/ixmake' '$r-ixf' '@$list' /F$files"
-      timed "$r.t.fts" "sqlite3 '$r.fts.db' < '$r.fts.sql'"
-      timed "$r.t.fresh" "'$BIN/ixmake' '$r-ix' '@$list'"
+      timed "$r.t.freshf" "$BIN/ixmake" "$r-ixf" "@$list" "/F$files"
+      timed "$r.t.fts" -i "$r.fts.sql" sqlite3 "$r.fts.db"
+      timed "$r.t.fresh" "$BIN/ixmake" "$r-ix" "@$list"
     fi
-    if [ -n "$FLOOR" ]; then timed "$r.t.floor" "'$FLOOR' '$list' '$r.floor.wdt' $wdt_bytes"; else echo 0 >> "$r.t.floor"; fi
+    if [ -n "$FLOOR" ]; then timed "$r.t.floor" "$FLOOR" "$list" "$r.floor.wdt" "$wdt_bytes"; else echo 0 >> "$r.t.floor"; fi
     i=$((i + 1))
   done
   rm -f "$r.floor.wdt"
+  # /F against as typed back to back, nothing between them: whatever runs
+  # just after FTS5 is slower, and the minutes of a virtual machine drift.
+  # Each round gives a ratio of its own.
+  if [ "$rounds" -gt 1 ]; then
+    i=0
+    while [ "$i" -lt "$rounds" ]; do
+      rm -f "$r"-ix.* "$r"-ixf.*
+      if [ $((i % 2)) -eq 0 ]; then
+        timed "$r.t.pfresh" "$BIN/ixmake" "$r-ix" "@$list"
+        timed "$r.t.pfreshf" "$BIN/ixmake" "$r-ixf" "@$list" "/F$files"
+      else
+        timed "$r.t.pfreshf" "$BIN/ixmake" "$r-ixf" "@$list" "/F$files"
+        timed "$r.t.pfresh" "$BIN/ixmake" "$r-ix" "@$list"
+      fi
+      i=$((i + 1))
+    done
+    rm -f "$r"-ixf.*
+    median "$r.t.pfresh" > "$r.m.pfresh"
+    median "$r.t.pfreshf" > "$r.m.pfreshf"
+    paired_ratio "$r.t.pfresh" "$r.t.pfreshf" > "$r.m.pratio"
+  fi
   rm -f "$r"-ix.*
   PEAK=$(peak_mib "'$BIN/ixmake' '$r-ix' '@$list'")
   echo "$PEAK" > "$r.peak"
@@ -168,8 +213,8 @@ measure() {
   tr '\n' '\0' < "$list" | xargs -0 cat | wc -c > "$r.bytes"
   i=0
   while [ "$i" -lt "$rounds" ]; do
-    timed "$r.t.again" "'$BIN/ixmake' '$r-ix' '@$list'"
-    timed "$r.t.stat" "tr '\\n' '\\0' < '$list' | xargs -0 stat --format= "
+    timed "$r.t.again" "$BIN/ixmake" "$r-ix" "@$list"
+    timed "$r.t.stat" sh -c "tr '\\n' '\\0' < '$list' | xargs -0 stat --format= "
     i=$((i + 1))
   done
   # The 1 % update: the index and the FTS5 table as built, the listed files
@@ -188,8 +233,8 @@ measure() {
     for x in fdt fix wdt wix ixl; do cp "$r.saved/$(basename "$r")-ix.$x" "$r-ix.$x"; done
     cp "$r.saved/$(basename "$r").fts.db" "$r.fts.db"
     tr '\n' '\0' < "$r.touch" | xargs -0 touch -d '2001-01-01 00:00:00'
-    timed "$r.t.update" "'$BIN/ixmake' '$r-ix' '@$list'"
-    timed "$r.t.ftsu" "sqlite3 '$r.fts.db' < '$r.ftsu.sql'"
+    timed "$r.t.update" "$BIN/ixmake" "$r-ix" "@$list"
+    timed "$r.t.ftsu" -i "$r.ftsu.sql" sqlite3 "$r.fts.db"
     i=$((i + 1))
   done
   k=0
@@ -214,6 +259,7 @@ echo "| run | Corvel | peer | ratio |"
 echo "|---|---|---|---|"
 echo "| fresh build, as typed | $(m x1 fresh) s, peak $(cat "$RUN/x1.peak") MiB (word file $(mib "$(cat "$RUN/x1.wdt")") MiB) | FTS5 $(m x1 fts) s | $(ratio "$(m x1 fresh)" "$(m x1 fts)") of FTS5's time (goal 0.5) |"
 echo "| fresh build, /F$FILES | $(m x1 freshf) s | FTS5 | $(ratio "$(m x1 freshf)" "$(m x1 fts)") of FTS5's time; $(ratio "$(m x1 freshf)" "$(m x1 fresh)") of as typed (goal 1) |"
+echo "| /F$FILES and as typed back to back, $RUNS rounds | /F $(m x1 pfreshf) s, as typed $(m x1 pfresh) s | | /F / as typed in each round: $(m x1 pratio) (goal 1) |"
 [ -n "$FLOOR" ] && echo "| floor: read, split and hash every word, write a word file of the same size | $(m x1 floor) s | | as typed is $(ratio "$(m x1 fresh)" "$(m x1 floor)")x the floor (goal 2) |"
 echo "| unchanged re-run | $(m x1 again) s ($(percent "$(m x1 again)" "$(m x1 fresh)") of fresh, goal 3 %) | stat-only loop $(m x1 stat) s | $(ratio "$(m x1 again)" "$(m x1 stat)")x the loop (goal 2) |"
 echo "| re-run after touching 1 % ($(wc -l < "$RUN/x1.touch") files) | $(m x1 update) s ($(percent "$(m x1 update)" "$(m x1 fresh)") of fresh, goal 10 %) | FTS5 delete+insert $(m x1 ftsu) s | $(ratio "$(m x1 update)" "$(m x1 ftsu)") |"

@@ -23,7 +23,8 @@
 # The phrase and proximity rows against FTS5 are medians of alternating
 # pairs; run it pinned to a few cores (taskset) on a shared machine.
 set -e
-. "$(dirname "$0")/lib.sh"
+HERE=$(cd "$(dirname "$0")" && pwd)
+. "$HERE/lib.sh"
 
 BIN=$(cd "${1:?usage: query.sh BIN WORK [CORPUS_DIR [INDEX [FTS_DB]]]}" && pwd)
 WORK=$(cd "${2:?usage: query.sh BIN WORK [CORPUS_DIR [INDEX [FTS_DB]]]}" && pwd)
@@ -69,18 +70,37 @@ rg_query() { rg -l -w -i "$1" .; }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 
-# pair_medians IXQUERY PEER ARG: RUNS alternating pairs, one ixseek process
-# with IXQUERY, then one PEER process (a function) with ARG, each timed
-# alone; prints the two medians in microseconds ("ixseek peer"), so that a
-# busy moment of the machine weighs on both alike.
+# The wall time of one process alone (bench/walltime.cpp), without the
+# shell and the two date processes around it that would add milliseconds
+# to a query of a few; with no compiler, the shell's way.
+WALLTIME=$(mktemp)
+c++ -O2 -std=c++20 -o "$WALLTIME" "$HERE/walltime.cpp" 2>/dev/null || { rm -f "$WALLTIME"; WALLTIME=; }
+trap '[ -z "$WALLTIME" ] || rm -f "$WALLTIME"' EXIT
+# one_us FUNCTION ARG: the wall time in microseconds of the process the
+# function runs, given its command on "$run".
+one_us() {
+  if [ -n "$WALLTIME" ]; then
+    run="$WALLTIME" "$1" "$2" || true
+  else
+    s=$(now_ns); run= "$1" "$2" >/dev/null 2>&1 || true; e=$(now_ns)
+    echo $(( (e - s) / 1000 ))
+  fi
+}
+timed_ixseek() {
+  CORVEL_KEYS="\"q\" \"$1\" Enter Alt+X" CORVEL_SCREEN_DUMP=/dev/null $run "$BIN/ixseek" "$INDEX"
+}
+timed_fts() { $run sqlite3 "$FTS_DB" "SELECT name FROM $FTS_TABLE WHERE $FTS_TABLE MATCH '$1';"; }
+
+# pair_medians IXQUERY FTSQUERY: RUNS alternating pairs, one ixseek process
+# with IXQUERY, then one sqlite3 process with FTSQUERY, each timed alone;
+# prints the two medians in microseconds ("ixseek peer"), so that a busy
+# moment of the machine weighs on both alike.
 pair_medians() {
   out=$(mktemp)
   i=0
   while [ "$i" -lt "$RUNS" ]; do
-    s=$(now_ns); ixseek_query "$1" >/dev/null 2>&1 || true; e=$(now_ns)
-    echo "a $(( (e - s) / 1000 ))" >> "$out"
-    s=$(now_ns); "$2" "$3" >/dev/null 2>&1 || true; e=$(now_ns)
-    echo "b $(( (e - s) / 1000 ))" >> "$out"
+    echo "a $(one_us timed_ixseek "$1")" >> "$out"
+    echo "b $(one_us timed_fts "$2")" >> "$out"
     i=$((i + 1))
   done
   for k in a b; do
@@ -123,11 +143,11 @@ fi
 # FTS5's positional index on the same phrases and on the words within three
 # words of each other: medians of alternating pairs.
 for q in "$PHRASE_WORDS" "$PHRASE3_WORDS"; do
-  set -- $(pair_medians "\\\"$q\\\"" fts_query "\"$q\"")
+  set -- $(pair_medians "\\\"$q\\\"" "\"$q\"")
   report phrase "$1" "$2" fts5 "$(ixseek_selected "\\\"$q\\\"")" "$(fts_query "\"$q\"" | wc -l)"
 done
 
-set -- $(pair_medians "$NEAR_A .3. $NEAR_B" fts_query "NEAR($NEAR_A $NEAR_B, 3)")
+set -- $(pair_medians "$NEAR_A .3. $NEAR_B" "NEAR($NEAR_A $NEAR_B, 3)")
 report near "$1" "$2" fts5 "$(ixseek_selected "$NEAR_A .3. $NEAR_B")" "$(fts_query "NEAR($NEAR_A $NEAR_B, 3)" | wc -l)"
 
 echo "Targets: boolean and prefix no slower than FTS5 (ratio <= 1), phrase no slower than rg -l, phrase and near no slower than FTS5 (ratio <= 1)."
