@@ -153,7 +153,7 @@ struct run_state {
       const std::size_t rows = words.size();
       std::size_t parts = std::min<std::size_t>(4, dos::usable_cores());
       if (logged < (std::size_t{1} << 13) || runs.empty()) parts = 1;
-      parts = std::min(parts, runs.size());
+      parts = std::max<std::size_t>(1, std::min(parts, runs.size()));
       // Part p is runs run_from[p] to run_from[p + 1] - 1.
       std::vector<std::size_t> run_from(parts + 1, runs.size());
       run_from[0] = 0;

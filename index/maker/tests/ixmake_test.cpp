@@ -1,5 +1,6 @@
 // The builder as a program: command line, messages, files it writes.
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -598,6 +599,38 @@ TEST_F(ixmake_run_test, break_at_any_point_ends_as_interrupted) {
   EXPECT_GT(k, 5);
   EXPECT_TRUE(after_last_file);
   EXPECT_TRUE(during_compression);
+}
+
+// An update whose new file makes the word sets grow (the 65th file of a
+// database made for 64), broken at every point: the run ends as
+// interrupted, and the next run leaves an index that matches the files.
+TEST_F(ixmake_run_test, break_around_a_growth_leaves_a_sound_index) {
+  std::string list;
+  for (int i = 0; i < 64; ++i) {
+    char name[16], text[48];
+    std::snprintf(name, sizeof name, "f%02d.txt", i);
+    std::snprintf(text, sizeof text, "common word%d w%d", i, i % 7);
+    file(name, text);
+    list += std::string(name) + "\n";
+  }
+  file("list", list);
+  file("new.txt", "common fresh words");
+  ASSERT_EQ(ixmake("idx @list").status, 0);
+  std::map<std::string, std::string> built;  // file name -> bytes
+  for (const char* name : {"idx.wdt", "idx.wix", "idx.fdt", "idx.fix", "idx.ixl"}) built[name] = bytes(name);
+  int k = 1;
+  for (;; ++k) {
+    for (const auto& [name, data] : built) write_bytes(dir / name, data);
+    run_result r = ixmake("idx new.txt", "CORVEL_IXMAKE_BREAK_AT=" + std::to_string(k));
+    ASSERT_EQ(r.status, 0) << k << r.out;
+    if (r.out.find("User requested indexing be stopped!") == std::string::npos) break;
+    EXPECT_NE(r.out.find("\nIndexing interrupted.\n"), std::string::npos) << k << r.out;
+    ASSERT_EQ(ixmake("idx @list new.txt").status, 0) << k;
+    ASSERT_TRUE(database_matches_files(dir, "idx")) << k;
+    ASSERT_LT(k, 300);
+  }
+  EXPECT_GT(k, 3);
+  EXPECT_TRUE(database_matches_files(dir, "idx"));
 }
 
 // The progress text is out before the file is scanned, so a long file shows
