@@ -13,7 +13,7 @@
 # deleting and inserting them again.  /F is also set against as typed in
 # rounds of their own, the two back to back: each round's ratio, then their
 # median.  Then the same for 4 and 8 copies of
-# the tree (one round each), with how each figure grows.  The query rows
+# the tree (two rounds each), with how each figure grows.  The query rows
 # are bench/query.sh's.
 #
 # The corpus: the .rst and .txt files of the Linux kernel's Documentation
@@ -26,9 +26,8 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/lib.sh"
 BIN=$(cd "${1:-build/bin}" && pwd)
 WORK=${2:-/tmp/corvel-bench}
-# An even count: the process just after FTS5 runs slower (by tens of
-# milliseconds on a virtual machine, whatever it is), and each build takes
-# that place in half the rounds.
+# An even count: the build as typed and the one with /F each go first in
+# half the rounds.
 RUNS=${CORVEL_BENCH_RUNS:-10}
 mkdir -p "$WORK"
 WORK=$(cd "$WORK" && pwd)
@@ -147,10 +146,11 @@ fts_update_sql() {
   echo "COMMIT;"
 }
 
-# measure TAG DIR LIST ROUNDS: every row for one corpus (files relative to
-# DIR); the medians go into $RUN/TAG.*.
+# measure TAG DIR LIST ROUNDS [COPIES [PAIRS]]: every row for one corpus
+# (files relative to DIR, COPIES copies of the tree); with PAIRS 1 also the
+# rounds of /F and as typed back to back.  The medians go into $RUN/TAG.*.
 measure() {
-  tag=$1 dir=$2 list=$3 rounds=$4 copies=${5:-1}
+  tag=$1 dir=$2 list=$3 rounds=$4 copies=${5:-1} pairs=${6:-0}
   r="$RUN/$tag"
   files=$(wc -l < "$list")
   rm -f "$r".t.*
@@ -161,6 +161,11 @@ measure() {
   awk -v step=$((100 * copies)) 'NR % step == 1' "$list" > "$r.touch"
   fts_update_sql "$list" > "$r.ftsu.sql"
   cd "$dir"
+  after_fts() {
+    rm -f "$r"-settle.*
+    "$BIN/ixmake" "$r-settle" "@$list" > /dev/null 2>&1 || true
+    rm -f "$r"-settle.*
+  }
   # The floor writes a word file of the size the build writes.
   rm -f "$r"-ix.*
   "$BIN/ixmake" "$r-ix" "@$list" > /dev/null 2>&1 || true
@@ -168,15 +173,20 @@ measure() {
   i=0
   while [ "$i" -lt "$rounds" ]; do
     rm -f "$r"-ix.* "$r"-ixf.* "$r.fts.db" "$r.floor.wdt"
-    # The build as typed and the one with /F take turns after FTS5 (whose
-    # written pages are still going to the disk then).
+    # The build as typed and the one with /F take turns before and after
+    # FTS5.  The process just after FTS5 runs slower on a virtual machine
+    # (by 5 to 30 %, more on the larger trees, whatever it is), so an
+    # untimed build takes that place: with one round, as for the copies of
+    # the tree, /F would otherwise always pay for it.
     if [ $((i % 2)) -eq 0 ]; then
       timed "$r.t.fresh" "$BIN/ixmake" "$r-ix" "@$list"
       timed "$r.t.fts" -i "$r.fts.sql" sqlite3 "$r.fts.db"
+      after_fts
       timed "$r.t.freshf" "$BIN/ixmake" "$r-ixf" "@$list" "/F$files"
     else
       timed "$r.t.freshf" "$BIN/ixmake" "$r-ixf" "@$list" "/F$files"
       timed "$r.t.fts" -i "$r.fts.sql" sqlite3 "$r.fts.db"
+      after_fts
       timed "$r.t.fresh" "$BIN/ixmake" "$r-ix" "@$list"
     fi
     if [ -n "$FLOOR" ]; then timed "$r.t.floor" "$FLOOR" "$list" "$r.floor.wdt" "$wdt_bytes"; else echo 0 >> "$r.t.floor"; fi
@@ -186,7 +196,7 @@ measure() {
   # /F against as typed back to back, nothing between them: whatever runs
   # just after FTS5 is slower, and the minutes of a virtual machine drift.
   # Each round gives a ratio of its own.
-  if [ "$rounds" -gt 1 ]; then
+  if [ "$pairs" = 1 ]; then
     i=0
     while [ "$i" -lt "$rounds" ]; do
       rm -f "$r"-ix.* "$r"-ixf.*
@@ -251,7 +261,7 @@ FLOOR="$BIN/floor_bench"
 [ -x "$FLOOR" ] || cmake --build "$BIN/.." --target floor_bench > /dev/null 2>&1 || true
 [ -x "$FLOOR" ] || { echo "bench/build.sh: no floor_bench (cmake --build BUILD --target floor_bench); the floor row is left out" >&2; FLOOR=; }
 
-measure x1 "$DOCS" "$RUN/list" "$RUNS"
+measure x1 "$DOCS" "$RUN/list" "$RUNS" 1 1
 FILES=$(cat "$RUN/x1.files")
 echo
 echo "Corpus: $FILES files, $(mib "$(cat "$RUN/x1.bytes")") MiB ($CORPUS_NAME); medians of $RUNS alternating rounds, whole processes"
@@ -264,7 +274,8 @@ echo "| /F$FILES and as typed back to back, $RUNS rounds | /F $(m x1 pfreshf) s,
 echo "| unchanged re-run | $(m x1 again) s ($(percent "$(m x1 again)" "$(m x1 fresh)") of fresh, goal 3 %) | stat-only loop $(m x1 stat) s | $(ratio "$(m x1 again)" "$(m x1 stat)")x the loop (goal 2) |"
 echo "| re-run after touching 1 % ($(wc -l < "$RUN/x1.touch") files) | $(m x1 update) s ($(percent "$(m x1 update)" "$(m x1 fresh)") of fresh, goal 10 %) | FTS5 delete+insert $(m x1 ftsu) s | $(ratio "$(m x1 update)" "$(m x1 ftsu)") |"
 
-# Growth: the tree 4 and 8 times over (hard links), one round each.
+# Growth: the tree 4 and 8 times over (hard links), two rounds each (the
+# build as typed and the one with /F each going first once).
 for n in 4 8; do
   big="$WORK/docs.x$n"
   if [ ! -d "$big" ]; then
@@ -281,10 +292,10 @@ for n in 4 8; do
     sed "s|^|c$c/|" "$RUN/list" >> "$RUN/list.x$n"
     c=$((c + 1))
   done
-  measure "x$n" "$big" "$RUN/list.x$n" 1 "$n"
+  measure "x$n" "$big" "$RUN/list.x$n" 2 "$n"
 done
 echo
-echo "Growth with copies of the tree (one round each; the word file is words x files / 8 bytes by its format, and"
+echo "Growth with copies of the tree (two rounds each; the word file is words x files / 8 bytes by its format, and"
 echo "with the same words in every copy it grows as the file count: n x, so its part of the time grows so too):"
 echo "| copies | files | word file | fresh | /F | floor | re-run | 1 % update | peak | FTS5 fresh | FTS5 update |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|"
