@@ -49,6 +49,9 @@ FTS_TABLE=$(sqlite3 "$FTS_DB" "SELECT name FROM sqlite_master WHERE sql LIKE 'CR
 case "$INDEX" in /*) ;; *) INDEX=$(cd "$CORPUS_DIR" && cd "$(dirname "$INDEX")" && pwd)/$(basename "$INDEX") ;; esac
 FTS_DB=$(cd "$(dirname "$FTS_DB")" && pwd)/$(basename "$FTS_DB")
 cd "$CORPUS_DIR"
+# What bench/build.sh wrote last (the index and table copied here) goes to
+# the disk before anything is timed.
+sync
 
 # One headless ixseek process: open the index, run the query, leave.
 ixseek_query() {
@@ -97,6 +100,14 @@ timed_fts() { $run sqlite3 "$FTS_DB" "SELECT name FROM $FTS_TABLE WHERE $FTS_TAB
 # moment of the machine weighs on both alike.
 pair_medians() {
   out=$(mktemp)
+  # A few untimed pairs first: the files the two read, and the machine,
+  # settle (right after bench/build.sh the first pairs swing by a fifth).
+  i=0
+  while [ "$i" -lt 5 ]; do
+    one_us timed_ixseek "$1" > /dev/null
+    one_us timed_fts "$2" > /dev/null
+    i=$((i + 1))
+  done
   i=0
   while [ "$i" -lt "$RUNS" ]; do
     echo "a $(one_us timed_ixseek "$1")" >> "$out"
