@@ -153,9 +153,6 @@ int rebuild_word_files(word_half& w, rebuild_kind kind, const std::function<int(
     plain.assign(old_size, 0);
     coded.assign(packed_max_size(old_size), 0);
   }
-  // (Packed sets are of sizes not known before they are packed.)
-  if (kind == rebuild_kind::grow) dos::reserve(t, word_header_size + n_records * static_cast<long>(old_size + 8));
-  if (kind == rebuild_kind::decompress) dos::reserve(t, word_header_size + n_records * static_cast<long>(old_size));
   std::uint8_t hb[word_header_size];
   encode_word_header(nh, hb);
   bool ok = dos::write(t, hb, word_header_size) == word_header_size;
@@ -324,6 +321,7 @@ int write_word_files(word_half& w, const word_layout& src,
     return -1;
   }
   dos::set_buffered(t, true);
+  // Exactly the file's size: every record is written, or the file goes.
   dos::reserve(t, static_cast<long>(word_header_size + src.keys.size() * size));
   if (!fed) {
     remove_if_there(twi);
