@@ -12,9 +12,8 @@
 # the files; the re-run after touching 1 % of the files against FTS5
 # deleting and inserting them again.  /F is also set against as typed in
 # rounds of their own, the two back to back: each round's ratio, then their
-# median.  Then the same for 4 and 8 copies of
-# the tree (two rounds each), with how each figure grows.  The query rows
-# are bench/query.sh's.
+# median.  Then the same for 4 and 8 copies of the tree (two rounds each),
+# with how each figure grows.  The query rows are bench/query.sh's.
 #
 # The corpus: the .rst and .txt files of the Linux kernel's Documentation
 # tree when a linux-source tarball is installed; otherwise the largest real
@@ -22,8 +21,7 @@
 # ones unpacked, files over 100 KB left out) and the man5 and man8 pages,
 # unpacked.  It is made once in WORK_DIR/docs and reused.
 set -e
-HERE=$(cd "$(dirname "$0")" && pwd)
-. "$HERE/lib.sh"
+. "$(dirname "$0")/lib.sh"
 BIN=$(cd "${1:-build/bin}" && pwd)
 WORK=${2:-/tmp/corvel-bench}
 # An even count: the build as typed and the one with /F each go first in
@@ -87,8 +85,7 @@ now_us() { echo $(($(date +%s%N) / 1000)); }
 # processes around it would add milliseconds).  What the commands before
 # it wrote goes to the disk first (untimed): a run that writes tens of
 # megabytes must not pay for the write-back of the run before it.
-WALLTIME="$WORK/walltime"
-c++ -O2 -std=c++20 -o "$WALLTIME" "$HERE/walltime.cpp" 2>/dev/null || WALLTIME=
+WALLTIME=$(walltime_tool "$WORK")
 timed() {
   out=$1
   shift
@@ -193,9 +190,8 @@ measure() {
     i=$((i + 1))
   done
   rm -f "$r.floor.wdt"
-  # /F against as typed back to back, nothing between them: whatever runs
-  # just after FTS5 is slower, and the minutes of a virtual machine drift.
-  # Each round gives a ratio of its own.
+  # /F against as typed back to back, nothing between them: the minutes of
+  # a virtual machine drift, and each round gives a ratio of its own.
   if [ "$pairs" = 1 ]; then
     i=0
     while [ "$i" -lt "$rounds" ]; do

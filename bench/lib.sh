@@ -1,6 +1,7 @@
 # Pieces shared by the benchmark scripts; sourced by them, never run alone.
 # Messages name the script that sourced this file.
 BENCH=$(basename "$0")
+BENCH_DIR=$(cd "$(dirname "$0")" && pwd)
 
 # bench_dirs USAGE BIN WORK: sets BIN and WORK to absolute paths, WORK made
 # when it is missing; without them the script stops with USAGE.
@@ -11,6 +12,17 @@ bench_dirs() {
 }
 
 now_ns() { date +%s%N; }
+
+# walltime_tool DIR: the path of bench/walltime.cpp built in DIR (built when
+# missing or older than its source), or nothing when there is no compiler.
+walltime_tool() {
+  src="$BENCH_DIR/walltime.cpp"
+  tool="$1/walltime"
+  if [ ! -x "$tool" ] || [ "$src" -nt "$tool" ]; then
+    c++ -O2 -std=c++20 -o "$tool" "$src" 2>/dev/null || { rm -f "$tool"; return 0; }
+  fi
+  echo "$tool"
+}
 
 # Average wall time in microseconds of RUNS runs of a command.
 time_runs() {

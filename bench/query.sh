@@ -23,8 +23,7 @@
 # The phrase and proximity rows against FTS5 are medians of alternating
 # pairs; run it pinned to a few cores (taskset) on a shared machine.
 set -e
-HERE=$(cd "$(dirname "$0")" && pwd)
-. "$HERE/lib.sh"
+. "$(dirname "$0")/lib.sh"
 
 BIN=$(cd "${1:?usage: query.sh BIN WORK [CORPUS_DIR [INDEX [FTS_DB]]]}" && pwd)
 WORK=$(cd "${2:?usage: query.sh BIN WORK [CORPUS_DIR [INDEX [FTS_DB]]]}" && pwd)
@@ -53,9 +52,16 @@ cd "$CORPUS_DIR"
 # the disk before anything is timed.
 sync
 
+# The wall time of one process alone (bench/walltime.cpp), without the
+# shell and the two date processes around it that would add milliseconds
+# to a query of a few; with no compiler, the shell's way.  The query
+# functions run their process through "$run" when it is set.
+WALLTIME=$(walltime_tool "$WORK")
+run=
+
 # One headless ixseek process: open the index, run the query, leave.
 ixseek_query() {
-  CORVEL_KEYS="\"q\" \"$1\" Enter Alt+X" CORVEL_SCREEN_DUMP=/dev/null "$BIN/ixseek" "$INDEX"
+  CORVEL_KEYS="\"q\" \"$1\" Enter Alt+X" CORVEL_SCREEN_DUMP=/dev/null $run "$BIN/ixseek" "$INDEX"
 }
 
 # The Selected count ixseek shows for a query (a check that the timed runs
@@ -68,31 +74,23 @@ ixseek_selected() {
   rm -f "$dump"
 }
 
-fts_query() { sqlite3 "$FTS_DB" "SELECT name FROM $FTS_TABLE WHERE $FTS_TABLE MATCH '$1';"; }
+fts_query() { $run sqlite3 "$FTS_DB" "SELECT name FROM $FTS_TABLE WHERE $FTS_TABLE MATCH '$1';"; }
 rg_query() { rg -l -w -i "$1" .; }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 
-# The wall time of one process alone (bench/walltime.cpp), without the
-# shell and the two date processes around it that would add milliseconds
-# to a query of a few; with no compiler, the shell's way.
-WALLTIME=$(mktemp)
-c++ -O2 -std=c++20 -o "$WALLTIME" "$HERE/walltime.cpp" 2>/dev/null || { rm -f "$WALLTIME"; WALLTIME=; }
-trap '[ -z "$WALLTIME" ] || rm -f "$WALLTIME"' EXIT
 # one_us FUNCTION ARG: the wall time in microseconds of the process the
-# function runs, given its command on "$run".
+# function runs.
 one_us() {
   if [ -n "$WALLTIME" ]; then
-    run="$WALLTIME" "$1" "$2" || true
+    run="$WALLTIME"
+    "$1" "$2" || true
+    run=
   else
-    s=$(now_ns); run= "$1" "$2" >/dev/null 2>&1 || true; e=$(now_ns)
+    s=$(now_ns); "$1" "$2" >/dev/null 2>&1 || true; e=$(now_ns)
     echo $(( (e - s) / 1000 ))
   fi
 }
-timed_ixseek() {
-  CORVEL_KEYS="\"q\" \"$1\" Enter Alt+X" CORVEL_SCREEN_DUMP=/dev/null $run "$BIN/ixseek" "$INDEX"
-}
-timed_fts() { $run sqlite3 "$FTS_DB" "SELECT name FROM $FTS_TABLE WHERE $FTS_TABLE MATCH '$1';"; }
 
 # pair_medians IXQUERY FTSQUERY: RUNS alternating pairs, one ixseek process
 # with IXQUERY, then one sqlite3 process with FTSQUERY, each timed alone;
@@ -104,14 +102,14 @@ pair_medians() {
   # settle (right after bench/build.sh the first pairs swing by a fifth).
   i=0
   while [ "$i" -lt 5 ]; do
-    one_us timed_ixseek "$1" > /dev/null
-    one_us timed_fts "$2" > /dev/null
+    one_us ixseek_query "$1" > /dev/null
+    one_us fts_query "$2" > /dev/null
     i=$((i + 1))
   done
   i=0
   while [ "$i" -lt "$RUNS" ]; do
-    echo "a $(one_us timed_ixseek "$1")" >> "$out"
-    echo "b $(one_us timed_fts "$2")" >> "$out"
+    echo "a $(one_us ixseek_query "$1")" >> "$out"
+    echo "b $(one_us fts_query "$2")" >> "$out"
     i=$((i + 1))
   done
   for k in a b; do
